@@ -1,0 +1,51 @@
+// Serial port access: the only layer that touches the device. It keeps no
+// state (the handle lives in StationContext.port), never logs, and reports by
+// small codes that its callers turn into log lines and host results.
+#pragma once
+
+#include <cstdint>
+
+#include "serial/serial_platform.h"
+#include "vorev/lum.h"
+
+namespace vorev {
+
+// Result codes of the serial layer.
+enum ComResult : std::int32_t {
+    kComOk = 0,
+    kComOpenFailed = 1,       // cannot open, time-outs cannot be set; ComPurge: last read failed
+    kComShortWrite = 2,       // fewer bytes written than asked
+    kComGetStateFailed = 4,   // configuration cannot be read
+    kComSetStateFailed = 5,   // configuration cannot be applied
+    kComIoFailed = 7,         // read, write or close failed, or a read yielded no byte
+};
+
+// Largest single ComRead request.
+constexpr std::int32_t kComMaxRead = 65535;
+
+// Opens and configures the device of `settings`; 0 when it cannot.
+PortHandle OpenPort(const PortSettings& settings);
+
+std::int32_t ComOpen(const char* name, std::uint16_t baud, std::uint16_t dataBits, std::uint16_t stopBits,
+                     std::uint16_t parity, std::uint16_t handshake, PortHandle* handle);
+std::int32_t ComClose(PortHandle handle);
+
+// Sets the read time-out in 10 ms units; returns the previous one in 10 ms
+// units, or 0 on failure. A time-out of 0 does not wait: a read then takes
+// what has already arrived.
+std::int32_t ComSetReadTimeout(PortHandle handle, std::int32_t units);
+
+// Discards waiting input: 0, or 1 when the last discard read failed.
+std::int32_t ComPurge(PortHandle handle);
+
+std::int32_t ComWrite(PortHandle handle, const void* bytes, std::int32_t count, std::int32_t* written);
+
+// Reads exactly `count` bytes (at most kComMaxRead) into `buffer`, or fails
+// after a whole read time-out in which no byte arrived. The buffer is not
+// terminated; on failure *received tells how many bytes stand at its start.
+std::int32_t ComRead(PortHandle handle, void* buffer, std::int32_t count, std::int32_t* received);
+
+// The protocol's fixed pauses.
+void Pause(std::uint32_t ms);
+
+}  // namespace vorev

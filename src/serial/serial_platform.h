@@ -1,0 +1,58 @@
+// The operations one platform back end provides for a serial device. The
+// serial layer (port.cpp) builds every Com* operation on these; nothing above
+// the serial layer reaches them. Each back end (port_posix.cpp,
+// port_win32.cpp) defines NativePlatform(); unit tests swap in a scripted line
+// with a virtual clock through UsePlatform, which only code linked against the
+// driver's internal library can call.
+#pragma once
+
+#include <cstdint>
+
+namespace vorev {
+
+// A 32-bit device handle; 0 means no device.
+using PortHandle = std::uint32_t;
+
+struct LineSettings {
+    std::uint16_t baud;
+    std::uint16_t dataBits;
+    std::uint16_t stopBits;
+    std::uint16_t parity;
+    std::uint16_t handshake;
+};
+
+struct SerialPlatform {
+    // Opens the named device for exclusive use and configures it (raw 8-bit
+    // line from `line`, read time-out 1000 ms). "NUL" is the null device,
+    // opened but not configured. Returns 0 with a non-zero *handle, or 1
+    // (cannot open, or time-outs cannot be set), 4 (configuration cannot be
+    // read) or 5 (configuration cannot be applied), with nothing left open.
+    std::int32_t (*open)(const char* name, const LineSettings& line, PortHandle* handle);
+    bool (*close)(PortHandle handle);
+    bool (*getReadTimeoutMs)(PortHandle handle, std::uint32_t* ms);
+    // 0 ms means: a read takes what has arrived and returns at once.
+    bool (*setReadTimeoutMs)(PortHandle handle, std::uint32_t ms);
+    // Bytes received and waiting to be read.
+    bool (*inputWaiting)(PortHandle handle, std::uint32_t* count);
+    // One platform read: returns as soon as `count` bytes have arrived, or
+    // when the read time-out, counted from the start of this read, has run
+    // out; *got tells how many arrived. False when the read itself failed
+    // (including a vanished device).
+    bool (*readOnce)(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std::uint32_t* got);
+    // Writes without time-out; *written tells how many bytes went out.
+    bool (*write)(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t* written);
+    // The fixed pauses of the protocol.
+    void (*pause)(std::uint32_t ms);
+    // Milliseconds on a monotonic clock.
+    std::uint64_t (*nowMs)();
+};
+
+const SerialPlatform& NativePlatform();
+
+// The platform in force: the native one unless a test installed another.
+const SerialPlatform& ActivePlatform();
+
+// Test seam: installs `platform` (nullptr restores the native one).
+void UsePlatform(const SerialPlatform* platform);
+
+}  // namespace vorev

@@ -1,0 +1,91 @@
+#include "serial/telegram.h"
+
+#include <cstring>
+
+#include "host/log.h"
+#include "serial/port.h"
+
+namespace vorev {
+namespace {
+
+constexpr std::int32_t kTraceBytesPerLine = 20;
+constexpr std::size_t kTraceLineSize = 1000;
+constexpr std::int32_t kDrainTimeoutUnits = 4;  // 40 ms
+
+// Writes one byte's display at `pos`: "<Cr>", "<Lf>" and "<Nul>" for those
+// bytes, every other byte as itself followed by a space that the next item
+// overwrites. Returns the new position.
+std::size_t PutTraceItem(char* line, std::size_t pos, unsigned char byte) {
+    const char* shown = nullptr;
+    if (byte == '\r') shown = "<Cr>";
+    if (byte == '\n') shown = "<Lf>";
+    // A zero byte would end the line's text; show it instead.
+    if (byte == '\0') shown = "<Nul>";
+    if (shown != nullptr) {
+        const std::size_t length = std::strlen(shown);
+        std::memcpy(line + pos, shown, length);
+        return pos + length;
+    }
+    line[pos] = static_cast<char>(byte);
+    line[pos + 1] = ' ';
+    return pos + 1;
+}
+
+}  // namespace
+
+bool SendStr(StationContext& station, const char* bytes, std::int32_t length) {
+    ComPurge(station.port);
+    LogLine(kLevelNotice, "VOREV: SendStr() sending...");
+    TraceTelegram(kTraceSent, bytes, length & 0xFFFF);
+    return ComWrite(station.port, bytes, length, nullptr) == kComOk;
+}
+
+bool SendText(StationContext& station, const char* text) {
+    return SendStr(station, text, static_cast<std::int32_t>(std::strlen(text)));
+}
+
+bool ReceiveStr(StationContext& station, char* buffer, std::int32_t count) {
+    std::int32_t received = 0;
+    return ComRead(station.port, buffer, count, &received) == kComOk && received == count;
+}
+
+void DrainInput(StationContext& station) {
+    ComSetReadTimeout(station.port, kDrainTimeoutUnits);
+    const std::uint64_t started = ActivePlatform().nowMs();
+    char scratch = 0;
+    for (std::int32_t drained = 0; drained < kDrainMaxBytes; ++drained) {
+        if (ComRead(station.port, &scratch, 1, nullptr) != kComOk) break;
+        if (ActivePlatform().nowMs() - started >= kDrainMaxMs) break;
+    }
+    ComSetReadTimeout(station.port, station.timeout);
+}
+
+void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length) {
+    LogEmptyLine(kLevelDetail);
+    if (bytes == nullptr || length <= 0) return;
+    const std::size_t prefixLength = std::strlen(prefix);
+    for (std::int32_t start = 0; start < length; start += kTraceBytesPerLine) {
+        const std::int32_t end = start + kTraceBytesPerLine < length ? start + kTraceBytesPerLine : length;
+        char line[kTraceLineSize];
+        std::memcpy(line, prefix, prefixLength);
+        std::size_t pos = prefixLength;
+        bool endsWithSpace = false;
+        for (std::int32_t i = start; i < end; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            pos = PutTraceItem(line, pos, byte);
+            endsWithSpace = byte != '\r' && byte != '\n' && byte != '\0';
+        }
+        if (endsWithSpace) ++pos;  // the space behind the last ordinary byte survives
+        line[pos] = '\0';
+        LogLine(kLevelDetail, "%s", line);
+    }
+}
+
+void TraceReceivedText(const char* text, std::size_t size) {
+    LogLine(kLevelDetail, "VOREV: Received...");
+    const void* end = std::memchr(text, '\0', size);
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : size;
+    TraceTelegram(kTraceReceived, text, static_cast<std::int32_t>(length));
+}
+
+}  // namespace vorev
