@@ -1,0 +1,12 @@
+#include <cstdio>
+
+#include "host/log.h"
+
+int main() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    vorev::LogLine(vorev::kLevelNotice, "first line");
+    vorev::LogLine(vorev::kLevelDetail, "second %d", 42);
+    vorev::LogEmptyLine(vorev::kLevelDetail);
+    std::fprintf(stderr, "still running\n");
+    return 0;
+}
