@@ -8,6 +8,12 @@
 #include "serial/serial_platform.h"
 
 #if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 namespace vorev {
@@ -59,8 +65,8 @@ namespace vorev {
 
 static_assert(sizeof(DCB) == 28, "the device control block is 28 bytes");
 
-// The reply byte written in place of a byte with a parity error; without
-// effect, since the replacement itself is switched off.
+// The byte that would stand in for a received byte with a parity error;
+// without effect, since that replacement is switched off (fErrorChar 0).
 constexpr char kDcbErrorChar = static_cast<char>(0xFC);
 
 // Writes the line settings into `dcb` (as read from the device): rate, 8-bit

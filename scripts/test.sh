@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs every test of vorev: installs what is missing, builds the Linux
+# library and its tests, runs them plain and under AddressSanitizer and
+# UndefinedBehaviorSanitizer, builds the 32-bit Windows DLL and checks its
+# exports and imports. Exits non-zero when anything fails.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 2 ] && jobs=2
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "dependencies"
+bash scripts/deps.sh
+
+step "Linux build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+step "Linux build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVOREV_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 300
+
+step "Win32 DLL build and its exports and imports"
+cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-mingw -j "$jobs"
+bash scripts/check-dll.sh build-mingw
+
+step "all tests passed"
