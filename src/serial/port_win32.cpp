@@ -43,6 +43,7 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     *handle = 0;
     const HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    // 0 stands for "no device" in the port word; the system never hands it out.
     if (device == INVALID_HANDLE_VALUE || device == nullptr) return kComOpenFailed;
     *handle = FromHandle(device);
 
