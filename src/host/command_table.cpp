@@ -1,6 +1,8 @@
 #include <array>
 
+#include "chiller/tag_parse.h"
 #include "host/commands.h"
+#include "host/lifecycle.h"
 
 namespace vorev {
 namespace {
@@ -10,21 +12,21 @@ constexpr std::size_t kSlots = 15;
 // Slot N serves command code N. Commands whose handlers are not part of this
 // build refuse.
 constexpr std::array<CommandHandler, kSlots> kCommandTable = {
-    RefuseCommand,  // 1 ColdStart
-    RefuseCommand,  // 2 WarmStart
-    RefuseCommand,  // 3 SingleParse
-    RefuseCommand,  // 4 BlockParse
-    RefuseCommand,  // 5 SingleRead
-    RefuseCommand,  // 6 BlockRead
-    RefuseCommand,  // 7 SingleWrite
-    RefuseCommand,  // 8 no handler
-    RefuseCommand,  // 9 no handler
-    RefuseCommand,  // 10 BlockWrite
-    RefuseCommand,  // 11 EndLum
-    RefuseCommand,  // 12 CloseCom
-    RefuseCommand,  // 13 ReOpenCom
-    GetDriverInfo,  // 14 GetDriverInfo
-    RefuseCommand,  // 15 ChangeLumParams
+    ColdStart,         // 1
+    WarmStart,         // 2
+    ParseTagAddress,   // 3 SingleParse
+    BlockParse,        // 4
+    RefuseCommand,     // 5 SingleRead
+    RefuseCommand,     // 6 BlockRead
+    RefuseCommand,     // 7 SingleWrite
+    RefuseCommand,     // 8 no handler
+    RefuseCommand,     // 9 no handler
+    RefuseCommand,     // 10 BlockWrite
+    EndLum,            // 11
+    CloseCom,          // 12
+    ReOpenCom,         // 13
+    GetDriverInfo,     // 14
+    ChangeLumParams,   // 15
 };
 
 }  // namespace

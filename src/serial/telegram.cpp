@@ -81,11 +81,14 @@ void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length) {
     }
 }
 
+std::size_t TextLength(const char* buffer, std::size_t size) {
+    const void* end = std::memchr(buffer, '\0', size);
+    return end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) : size;
+}
+
 void TraceReceivedText(const char* text, std::size_t size) {
     LogLine(kLevelDetail, "VOREV: Received...");
-    const void* end = std::memchr(text, '\0', size);
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : size;
-    TraceTelegram(kTraceReceived, text, static_cast<std::int32_t>(length));
+    TraceTelegram(kTraceReceived, text, static_cast<std::int32_t>(TextLength(text, size)));
 }
 
 }  // namespace vorev

@@ -2,6 +2,7 @@
 // telegram in the host's log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vorev/lum.h"
@@ -32,6 +33,9 @@ constexpr std::uint32_t kDrainMaxMs = 5000;
 
 // Logs an empty line, then the bytes twenty to a line behind `prefix`.
 void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length);
+
+// Length of the text in `buffer`: up to its first zero byte, at most `size`.
+std::size_t TextLength(const char* buffer, std::size_t size);
 
 // Logs "VOREV: Received..." and traces `text` (up to its first zero byte,
 // never beyond `size` bytes) as received.

@@ -42,8 +42,9 @@ std::size_t ScriptedLine::WaitingBytes() const {
                                                   [this](const PendingByte& p) { return p.atMs <= now_; }));
 }
 
-std::int32_t ScriptedLine::Open(const char* name, const vorev::LineSettings&, vorev::PortHandle* handle) {
+std::int32_t ScriptedLine::Open(const char* name, const vorev::LineSettings& line, vorev::PortHandle* handle) {
     active_->opened_.push_back(name);
+    active_->openedSettings_.push_back(line);
     *handle = active_->openResult == 0 ? kHandle : 0;
     if (active_->openResult == 0) active_->timeoutMs_ = 1000;
     return active_->openResult;

@@ -36,6 +36,7 @@ public:
     const std::vector<std::uint32_t>& TimeoutsSetMs() const { return timeoutsSet_; }
     const std::vector<std::uint16_t>& ReadRequests() const { return readRequests_; }
     const std::vector<std::string>& Opened() const { return opened_; }
+    const std::vector<vorev::LineSettings>& OpenedSettings() const { return openedSettings_; }
     int Closes() const { return closes_; }
     // Writes that did not match the script, and expectations never met.
     const std::vector<std::string>& Unexpected() const { return unexpected_; }
@@ -90,6 +91,7 @@ private:
     std::vector<std::uint32_t> timeoutsSet_;
     std::vector<std::uint16_t> readRequests_;
     std::vector<std::string> opened_;
+    std::vector<vorev::LineSettings> openedSettings_;
     int closes_ = 0;
     std::uint64_t now_ = 0;
     std::uint32_t timeoutMs_ = 1000;

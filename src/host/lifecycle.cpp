@@ -1,0 +1,199 @@
+#include "host/lifecycle.h"
+
+#include <cstring>
+
+#include "chiller/link.h"
+#include "host/init_file.h"
+#include "host/log.h"
+#include "serial/port.h"
+#include "serial/telegram.h"
+
+namespace vorev {
+namespace {
+
+constexpr std::uint32_t kStationPauseMs = 3000;
+constexpr std::int32_t kLogoffReply = 11;
+// ColdStart never takes the handshake from the host: DTR and RTS control off.
+constexpr std::uint16_t kColdStartHandshake = 8;
+constexpr char kLogoff[] = "logoff\r";
+constexpr char kListPresetYorkTalk[] = "list f02,s01 c\r";
+constexpr char kListPresetXl[] = "list f02,s01\r";
+static_assert(sizeof kListPresetYorkTalk <= sizeof StationContext::command, "preset fits");
+
+// Device names are taken whole or not at all: a name without its zero byte
+// inside the 12-byte field does not fit and is refused, never cut.
+bool DeviceNameFits(const char (&name)[LUM_DEVICE_NAME_SIZE]) {
+    return std::memchr(name, '\0', sizeof name) != nullptr;
+}
+
+bool CopyDeviceName(char (&target)[LUM_DEVICE_NAME_SIZE], const char (&source)[LUM_DEVICE_NAME_SIZE]) {
+    if (!DeviceNameFits(source)) return false;
+    std::memcpy(target, source, sizeof target);
+    return true;
+}
+
+// Before a device is opened again, the one still open is closed (without a
+// telegram), so that no handle is leaked or the device opened twice. False
+// when that close failed: the station then keeps its open device.
+bool CloseOpenDevice(StationContext& station) {
+    if (station.port == 0) return true;
+    if (ComClose(station.port) != kComOk) return false;
+    station.port = 0;
+    return true;
+}
+
+void PresetListCommand(StationContext& station) {
+    std::memset(station.command, 0, sizeof station.command);
+    const char* preset = station.translator == kTranslatorXl ? kListPresetXl : kListPresetYorkTalk;
+    std::memcpy(station.command, preset, std::strlen(preset));
+}
+
+bool HasStation(const DriverRequest* request) {
+    return request != nullptr && request->context != nullptr;
+}
+
+bool HasStationAndParams(const DriverRequest* request) {
+    return HasStation(request) && request->params != nullptr;
+}
+
+}  // namespace
+
+std::int32_t ColdStart(DriverRequest* request) {
+    if (!HasStationAndParams(request)) return LUM_REFUSED;
+    StationContext& station = *request->context;
+    const auto& block = *static_cast<const ColdStartParams*>(request->params);
+
+    LogLine(kLevelDetail, "LUMSYO> ColdStart() version compiled on %s at time %s", __DATE__, __TIME__);
+    ReadInitFile(request->station, station);
+
+    station.portInUse = block.usePort;
+    if (block.usePort == 0) return LUM_DONE;
+
+    PortSettings settings{};
+    const bool nameFits = CopyDeviceName(settings.name, block.deviceName);
+    settings.baud = block.baud;
+    settings.dataBits = block.dataBits;
+    settings.stopBits = block.stopBits;
+    settings.parity = block.parity;
+    settings.handshake = kColdStartHandshake;
+
+    const PortHandle handle = nameFits && CloseOpenDevice(station) ? OpenPort(settings) : 0;
+    if (handle == 0) {
+        LogLine(kLevelDetail, "VorEV : Fail to open %.*s", LUM_DEVICE_NAME_SIZE, block.deviceName);
+        return LUM_DEVICE_FAILED;
+    }
+    station.port = handle;
+    ComSetReadTimeout(handle, block.timeout);
+
+    station.portSettings = settings;
+    station.timeout = block.timeout;
+    station.loggedOn = 0;
+    station.chillerOpen = 0;
+    PresetListCommand(station);
+
+    LogLine(kLevelDetail, "VOREV: ColdStart() Closing Chiller on startup");
+    CloseChiller(station);
+    Pause(kStationPauseMs);
+    LogLine(kLevelDetail, "VOREV: ColdStart() Logging off on startup");
+    SendText(station, kLogoff);
+    Pause(kStationPauseMs);
+    return LUM_DONE;
+}
+
+std::int32_t WarmStart(DriverRequest* request) {
+    if (!HasStationAndParams(request)) return LUM_REFUSED;
+    StationContext& station = *request->context;
+    const auto& block = *static_cast<const WarmStartParams*>(request->params);
+
+    LogLine(kLevelDetail, "VOREV: WarmStart() called for station %u", static_cast<unsigned>(block.station));
+    if (station.port != 0) ComPurge(station.port);
+    LogLine(kLevelDetail, "VOREV: WarmStart() closing chiller");
+    CloseChiller(station);
+    Pause(kStationPauseMs);
+    LogLine(kLevelDetail, "VOREV: WarmStart() Logging off");
+    SendText(station, kLogoff);
+    Pause(kStationPauseMs);
+    station.loggedOn = 0;
+    station.chillerOpen = 0;
+    return LUM_DONE;
+}
+
+std::int32_t EndLum(DriverRequest* request) {
+    if (!HasStation(request)) return LUM_REFUSED;
+    StationContext& station = *request->context;
+
+    LogLine(kLevelNotice, "VOREV: EndLum() Closing Chiller");
+    CloseChiller(station);
+    Pause(kStationPauseMs);
+    LogLine(kLevelNotice, "VOREV: EndLum() Logging off");
+    SendText(station, kLogoff);
+    LogLine(kLevelNotice, "VOREV: Exiting EndLum()");
+    return CloseCom(request);
+}
+
+std::int32_t CloseCom(DriverRequest* request) {
+    if (!HasStation(request)) return LUM_REFUSED;
+    StationContext& station = *request->context;
+    if (station.port == 0) return LUM_DONE;
+
+    SendText(station, kLogoff);
+    ReceiveStr(station, station.rx, kLogoffReply);
+    TraceReceivedText(station.rx, sizeof station.rx);
+    DrainInput(station);
+    if (ComClose(station.port) != kComOk) {
+        LogLine(kLevelDetail, "VorEV : Error with Closing Com (Close Com)");
+        return LUM_DEVICE_FAILED;
+    }
+    station.port = 0;
+    return LUM_DONE;
+}
+
+std::int32_t ReOpenCom(DriverRequest* request) {
+    if (!HasStation(request)) return LUM_REFUSED;
+    StationContext& station = *request->context;
+
+    const PortHandle handle = CloseOpenDevice(station) ? OpenPort(station.portSettings) : 0;
+    if (handle == 0) {
+        LogLine(kLevelDetail, "VorEV : Error with ReOpen Com (ReOpenCom)");
+        return LUM_DEVICE_FAILED;
+    }
+    station.portInUse = 1;
+    station.port = handle;
+    return LUM_DONE;
+}
+
+std::int32_t ChangeLumParams(DriverRequest* request) {
+    if (!HasStationAndParams(request)) return LUM_REFUSED;
+    StationContext& station = *request->context;
+    // The block's type shares its name with this command.
+    const auto& block = *static_cast<const struct ::ChangeLumParams*>(request->params);
+
+    if (!DeviceNameFits(block.deviceName)) {
+        LogLine(kLevelDetail, "VorEV : Error with Change Lum Params (ChangeLumParams)");
+        return LUM_DEVICE_FAILED;
+    }
+    if (block.timeout != 0) station.timeout = block.timeout;
+    const bool sameName =
+        std::strncmp(block.deviceName, station.portSettings.name, LUM_DEVICE_NAME_SIZE) == 0;
+    if (!sameName && station.port != 0) CloseCom(request);
+
+    CopyDeviceName(station.portSettings.name, block.deviceName);
+    if (block.baud != 0) {
+        station.portSettings.baud = block.baud;
+        station.portSettings.dataBits = block.dataBits;
+        station.portSettings.stopBits = block.stopBits;
+        station.portSettings.parity = block.parity;
+    }
+
+    const PortHandle handle = CloseOpenDevice(station) ? OpenPort(station.portSettings) : 0;
+    if (handle == 0) {
+        LogLine(kLevelDetail, "VorEV : Error with Change Lum Params (ChangeLumParams)");
+        return LUM_DEVICE_FAILED;
+    }
+    station.port = handle;
+    station.portInUse = 1;
+    ComSetReadTimeout(handle, station.timeout);
+    return LUM_DONE;
+}
+
+}  // namespace vorev

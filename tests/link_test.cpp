@@ -1,0 +1,166 @@
+// Logon and the XL link over the scripted line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chiller/link.h"
+#include "support/log_capture.h"
+#include "support/scripted_line.h"
+
+namespace {
+
+using vorev_test::CapturedTexts;
+using vorev_test::ScriptedLine;
+using Lines = std::vector<std::string>;
+
+StationContext Station(std::int32_t translator) {
+    StationContext context;
+    std::memset(&context, 0, sizeof context);
+    context.port = ScriptedLine::kHandle;
+    context.timeout = 100;
+    context.translator = translator;
+    vorev_test::ClearLog();
+    return context;
+}
+
+bool Contains(const Lines& lines, const std::string& wanted) {
+    for (const std::string& line : lines) {
+        if (line == wanted) return true;
+    }
+    return false;
+}
+
+const std::string kPrompt = "\r\nPLEASE ENTER PASSWORD";                // 23 bytes
+const std::string kWelcome = "\r\nLOGGED ON TO TRANSLATOR XL, READY   >\r\n";  // 41 bytes
+
+TEST(YorkInit, YorkTalkLogonIsDecidedByTwentyBytesIntoRx) {
+    struct Case {
+        std::string reply;
+        bool ok;
+    };
+    for (const Case& c : {Case{std::string(20, 'A'), true}, Case{std::string(19, 'A'), false}}) {
+        ScriptedLine line;
+        StationContext station = Station(0);
+        std::memset(station.rx, 'o', 30);
+        line.Expect("access\r", c.reply);
+        EXPECT_EQ(vorev::YorkInit(station), c.ok);
+        EXPECT_EQ(station.loggedOn, c.ok ? 1 : 0);
+        const Lines log = CapturedTexts();
+        EXPECT_EQ(log.front(), "VOREV: YorkInit() Sending Logon and Password...");
+        // rx is read over, not cleared: the trace shows what lies behind the reply.
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(log[log.size() - 4], "VOREV: Received...");
+        const std::string text = c.reply + std::string(30 - c.reply.size(), 'o');
+        EXPECT_EQ(log[log.size() - 2], "DCE: " + text.substr(0, 20) + " ");
+        EXPECT_EQ(log.back(), "DCE: " + text.substr(20) + " ");
+        EXPECT_EQ(line.Writes(), Lines{"access\r"});
+    }
+}
+
+TEST(YorkInit, XlLogonSendsThePasswordWhateverTheFirstReply) {
+    struct Case {
+        std::string logonReply;
+        std::string passwordReply;
+        bool ok;
+        bool invalidLogonLogged;
+    };
+    const std::string password = std::string(1, vorev::kXlLogonPasswordDigit) + "\r";
+    const Case cases[] = {
+        {kPrompt, kWelcome, true, false},
+        {std::string(23, 'x'), kWelcome, true, true},
+        {"SHORT", kWelcome, true, true},
+        {kPrompt, kWelcome.substr(0, 40), false, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedLine line;
+        StationContext station = Station(1);
+        line.Expect("logon\r", c.logonReply);
+        line.Expect(password, c.passwordReply);
+        EXPECT_EQ(vorev::YorkInit(station), c.ok) << c.logonReply;
+        EXPECT_EQ(station.loggedOn, c.ok ? 1 : 0);
+        EXPECT_EQ(line.Writes(), (Lines{"logon\r", password}));
+        const Lines log = CapturedTexts();
+        EXPECT_EQ(Contains(log, "VOREV: YorkInit() Invalid response received to Logon ('" + c.logonReply + "')"),
+                  c.invalidLogonLogged);
+        EXPECT_EQ(log.back() == "VOREV: YorkInit() Logon and Password entered successfuly", c.ok);
+    }
+}
+
+TEST(YorkInit, FailedPasswordLineShowsTheReplyReadOverTheLogonReply) {
+    ScriptedLine line;
+    StationContext station = Station(1);
+    line.Expect("logon\r", kPrompt);
+    line.Expect(std::string(1, vorev::kXlLogonPasswordDigit) + "\r", "NO");
+    EXPECT_FALSE(vorev::YorkInit(station));
+    EXPECT_EQ(CapturedTexts().back(), "VOREV: YorkInit() Invalid response received to 'Send Password' ('NO" +
+                                          kPrompt.substr(2) + "')");
+}
+
+TEST(YorkInit, UnknownTranslatorKindExchangesNothing) {
+    ScriptedLine line;
+    StationContext station = Station(7);
+    EXPECT_FALSE(vorev::YorkInit(station));
+    EXPECT_TRUE(line.Writes().empty());
+    EXPECT_EQ(station.loggedOn, 0);
+}
+
+TEST(OpenChiller, OpensWithLinkPasswordAfterAPause) {
+    ScriptedLine line;
+    StationContext station = Station(1);
+    line.Expect("open link 00,01\r", std::string(74, 'L'));
+    line.Expect("k4w\r", std::string(40, 'K'));
+    EXPECT_FALSE(vorev::OpenChiller(station));
+    EXPECT_EQ(line.Pauses(), std::vector<std::uint32_t>{250});
+    const Lines log = CapturedTexts();
+    EXPECT_EQ(log.front(), "LUMSO: Opening Chiller...");
+    EXPECT_TRUE(Contains(log, "VOREV() OpenChiller() successful"));
+    EXPECT_TRUE(Contains(log, "VOREV() OpenChiller() Entering password..."));
+    EXPECT_EQ(log.back(), "VOREV() OpenChiller() Entering password succesful");
+}
+
+TEST(OpenChiller, FailuresOfEitherReply) {
+    {
+        ScriptedLine line;
+        StationContext station = Station(1);
+        line.Expect("open link 00,01\r", std::string(73, 'L'));
+        EXPECT_TRUE(vorev::OpenChiller(station));
+        EXPECT_TRUE(line.Pauses().empty());
+        EXPECT_EQ(line.Writes(), Lines{"open link 00,01\r"});
+        EXPECT_EQ(CapturedTexts().back(), "VOREV() OpenChiller() failed");
+    }
+    {
+        ScriptedLine line;
+        StationContext station = Station(1);
+        line.Expect("open link 00,01\r", std::string(74, 'L'));
+        line.Expect("k4w\r", std::string(39, 'K'));
+        EXPECT_TRUE(vorev::OpenChiller(station));
+        EXPECT_EQ(line.Pauses(), std::vector<std::uint32_t>{250});
+        EXPECT_EQ(CapturedTexts().back(), "VOREV() OpenChiller() Entering password failed");
+    }
+}
+
+TEST(CloseChiller, AnsweredOrSilentTranslator) {
+    {
+        ScriptedLine line;
+        StationContext station = Station(0);
+        line.Expect("close link\r", std::string(59, 'C') + "extra");
+        EXPECT_FALSE(vorev::CloseChiller(station));
+        EXPECT_EQ(line.Pauses(), std::vector<std::uint32_t>{250});
+        EXPECT_EQ(line.WaitingBytes(), 0u);  // the rest was discarded
+    }
+    {
+        ScriptedLine line;
+        StationContext station = Station(1);
+        line.Expect("close link\r");
+        line.Arrive("late", 2500);
+        EXPECT_TRUE(vorev::CloseChiller(station));
+        EXPECT_TRUE(line.Pauses().empty());
+        EXPECT_EQ(line.Writes(), Lines{"close link\r"});
+        line.AdvanceMs(2000);
+        EXPECT_EQ(line.WaitingBytes(), 4u);
+    }
+}
+
+}  // namespace
