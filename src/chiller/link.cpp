@@ -20,15 +20,6 @@ constexpr std::uint32_t kLinkPauseMs = 250;
 
 constexpr char kPasswordPrompt[] = "PLEASE ENTER PASSWORD";
 
-bool ContainsText(const char* buffer, std::size_t size, const char* wanted) {
-    const std::size_t length = TextLength(buffer, size);
-    const std::size_t wantedLength = std::strlen(wanted);
-    for (std::size_t i = 0; i + wantedLength <= length; ++i) {
-        if (std::memcmp(buffer + i, wanted, wantedLength) == 0) return true;
-    }
-    return false;
-}
-
 // The reply buffer keeps a zero byte behind its last usable position, so it
 // always reads as text in messages.
 struct ReplyBuffer {
@@ -39,7 +30,7 @@ bool LogOnToXl(StationContext& station, ReplyBuffer& reply) {
     SendText(station, "logon\r");
     ReceiveStr(station, reply.bytes, kLogonReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
-    if (!ContainsText(reply.bytes, kReplyBufferSize, kPasswordPrompt)) {
+    if (!TextContains(reply.bytes, kReplyBufferSize, kPasswordPrompt)) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to Logon ('%s')", reply.bytes);
     }
     const char password[] = {kXlLogonPasswordDigit, '\r', '\0'};

@@ -1,5 +1,7 @@
 #include <array>
 
+#include "chiller/block_read.h"
+#include "chiller/point_write.h"
 #include "chiller/tag_parse.h"
 #include "host/commands.h"
 #include "host/lifecycle.h"
@@ -9,19 +11,18 @@ namespace {
 
 constexpr std::size_t kSlots = 15;
 
-// Slot N serves command code N. Commands whose handlers are not part of this
-// build refuse.
+// Slot N serves command code N.
 constexpr std::array<CommandHandler, kSlots> kCommandTable = {
     ColdStart,         // 1
     WarmStart,         // 2
     ParseTagAddress,   // 3 SingleParse
     BlockParse,        // 4
-    RefuseCommand,     // 5 SingleRead
-    RefuseCommand,     // 6 BlockRead
-    RefuseCommand,     // 7 SingleWrite
+    SingleRead,        // 5
+    BlockRead,         // 6
+    SingleWrite,       // 7
     RefuseCommand,     // 8 no handler
     RefuseCommand,     // 9 no handler
-    RefuseCommand,     // 10 BlockWrite
+    BlockWrite,        // 10
     EndLum,            // 11
     CloseCom,          // 12
     ReOpenCom,         // 13

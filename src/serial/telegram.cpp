@@ -86,6 +86,15 @@ std::size_t TextLength(const char* buffer, std::size_t size) {
     return end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) : size;
 }
 
+bool TextContains(const char* buffer, std::size_t size, const char* wanted) {
+    const std::size_t length = TextLength(buffer, size);
+    const std::size_t wantedLength = std::strlen(wanted);
+    for (std::size_t i = 0; i + wantedLength <= length; ++i) {
+        if (std::memcmp(buffer + i, wanted, wantedLength) == 0) return true;
+    }
+    return false;
+}
+
 void TraceReceivedText(const char* text, std::size_t size) {
     LogLine(kLevelDetail, "VOREV: Received...");
     TraceTelegram(kTraceReceived, text, static_cast<std::int32_t>(TextLength(text, size)));

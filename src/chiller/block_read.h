@@ -1,0 +1,13 @@
+// BlockRead: fetch a chiller unit's monitor pages and decode them into the
+// host's 83 values.
+#pragma once
+
+#include <cstdint>
+
+#include "vorev/lum.h"
+
+namespace vorev {
+
+std::int32_t BlockRead(DriverRequest* request);
+
+}  // namespace vorev
