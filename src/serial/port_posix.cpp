@@ -1,24 +1,391 @@
-// Placeholder until the termios back end lands.
-#include <chrono>
-#include <thread>
+// The serial back end on Linux: termios for the line, modem-control ioctls for
+// DTR and RTS, poll against CLOCK_MONOTONIC deadlines for read time-outs.
+//
+// Open devices live in a fixed table of slots guarded by one mutex, so that
+// stations on different threads can use their own devices at once and no
+// operation allocates. A slot keeps the descriptor, the read time-out in ms
+// (a read time-out is not a device setting on Linux: VMIN = VTIME = 0 and
+// each read waits with poll) and whether it is the null device. At most 512
+// devices are open at once; one more is refused with code 1, as a device
+// whose time-outs cannot be set.
+//
+// A handle is the slot number plus one in its low 16 bits, so it is never 0
+// whatever the descriptor (0 included), and a generation count in its high
+// 16 bits, so that a handle kept after its device was closed is refused
+// instead of reaching whatever device reuses the slot. The lock is held only
+// to copy a slot, never across a wait. A handle is used by one operation at
+// a time; closing a handle while another thread still works on it is not
+// supported.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
 
 #include "serial/serial_platform.h"
+#include "serial/termios_settings.h"
 
 namespace vorev {
 namespace {
-std::int32_t Open(const char*, const LineSettings&, PortHandle* handle) { *handle = 0; return 1; }
-bool Close(PortHandle) { return false; }
-bool GetTimeout(PortHandle, std::uint32_t*) { return false; }
-bool SetTimeout(PortHandle, std::uint32_t) { return false; }
-bool Waiting(PortHandle, std::uint32_t*) { return false; }
-bool ReadOnce(PortHandle, std::uint8_t*, std::uint16_t, std::uint32_t*) { return false; }
-bool Write(PortHandle, const std::uint8_t*, std::uint32_t, std::uint32_t*) { return false; }
-void PauseMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-std::uint64_t NowMs() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
+
+constexpr std::size_t kMaxOpenPorts = 512;
+constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
+constexpr std::uint64_t kNsPerMs = 1000000u;
+constexpr int kWriteSliceMs = 100;
+
+// Unix 98 pseudo-terminal slaves (/dev/pts/N) use these major numbers.
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
+
+enum OpenCode : std::int32_t { kOpened = 0, kCannotOpen = 1, kCannotReadState = 4, kCannotApplyState = 5 };
+
+struct PortSlot {
+    int fd;
+    std::uint32_t readTimeoutMs;
+    std::uint32_t writeStallMs;
+    std::uint16_t generation;
+    bool inUse;
+    bool nullDevice;
+};
+
+std::mutex g_portsLock;
+PortSlot g_ports[kMaxOpenPorts];
+
+PortSlot* FindSlotLocked(PortHandle handle) {
+    const std::uint32_t number = handle & 0xFFFFu;
+    if (number == 0 || number > kMaxOpenPorts) return nullptr;
+    PortSlot& slot = g_ports[number - 1];
+    if (!slot.inUse || slot.generation != (handle >> 16)) return nullptr;
+    return &slot;
 }
+
+bool CopySlot(PortHandle handle, PortSlot* copy) {
+    std::lock_guard<std::mutex> lock(g_portsLock);
+    const PortSlot* slot = FindSlotLocked(handle);
+    if (slot == nullptr) return false;
+    *copy = *slot;
+    return true;
+}
+
+PortHandle ClaimSlot(int fd, bool nullDevice, std::uint32_t writeStallMs) {
+    std::lock_guard<std::mutex> lock(g_portsLock);
+    for (std::size_t i = 0; i < kMaxOpenPorts; ++i) {
+        PortSlot& slot = g_ports[i];
+        if (slot.inUse) continue;
+        slot.fd = fd;
+        slot.readTimeoutMs = kOpenReadTimeoutMs;
+        slot.writeStallMs = writeStallMs;
+        slot.generation = static_cast<std::uint16_t>(slot.generation + 1u);
+        slot.inUse = true;
+        slot.nullDevice = nullDevice;
+        return (static_cast<PortHandle>(slot.generation) << 16) | static_cast<PortHandle>(i + 1);
+    }
+    return 0;
+}
+
+// Frees the slot and yields its descriptor, or -1 when the handle is not open.
+int ReleaseSlot(PortHandle handle, bool* nullDevice) {
+    std::lock_guard<std::mutex> lock(g_portsLock);
+    PortSlot* slot = FindSlotLocked(handle);
+    if (slot == nullptr) return -1;
+    slot->inUse = false;
+    *nullDevice = slot->nullDevice;
+    return slot->fd;
+}
+
+std::uint64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// Milliseconds left until `deadlineNs`, rounded up so that a wait never ends
+// before its deadline.
+int PollTimeoutMs(std::uint64_t deadlineNs) {
+    const std::uint64_t now = MonotonicNs();
+    if (now >= deadlineNs) return 0;
+    const std::uint64_t remainingMs = (deadlineNs - now + kNsPerMs - 1u) / kNsPerMs;
+    return remainingMs > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(remainingMs);
+}
+
+void CloseDescriptor(int fd) {
+    // Linux releases the descriptor even when close reports EINTR: never retry.
+    ::close(fd);
+}
+
+bool IsPseudoTerminal(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+    const unsigned deviceMajor = major(status.st_rdev);
+    return deviceMajor >= kPtySlaveMajorFirst && deviceMajor <= kPtySlaveMajorLast;
+}
+
+bool LockExclusive(int fd) {
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// A device without modem lines (a pseudo-terminal) refuses the call; that
+// leaves nothing to set and is no failure.
+bool SetModemLine(int fd, int line, bool on) {
+    if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+    return errno == ENOTTY || errno == EINVAL;
+}
+
+// RTS toggle as the driver's RS-485 mode: RTS on while sending, off after.
+// Only RS-485 capable drivers accept it. Without toggle, an RS-485 mode left
+// on by an earlier user is switched off so that RTS follows the settings.
+bool ApplyRs485Toggle(int fd, bool toggle) {
+#if defined(TIOCSRS485) && defined(TIOCGRS485) && defined(SER_RS485_ENABLED)
+    serial_rs485 rs485{};
+    if (toggle) {
+        rs485.flags = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+        return ioctl(fd, TIOCSRS485, &rs485) == 0;
+    }
+    if (ioctl(fd, TIOCGRS485, &rs485) == 0 && (rs485.flags & SER_RS485_ENABLED) != 0) {
+        rs485.flags &= ~static_cast<decltype(rs485.flags)>(SER_RS485_ENABLED);
+        ioctl(fd, TIOCSRS485, &rs485);
+    }
+    return false;
+#else
+    (void)fd;
+    (void)toggle;
+    return false;
+#endif
+}
+
+std::int32_t Configure(int fd, const LineSettings& line) {
+    termios wanted{};
+    if (!BuildTermios(line, &wanted)) return kCannotApplyState;
+    int result = 0;
+    do {
+        result = tcsetattr(fd, TCSANOW, &wanted);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return kCannotApplyState;
+    termios actual{};
+    if (tcgetattr(fd, &actual) != 0 || !ConfigurationTaken(wanted, actual, IsPseudoTerminal(fd))) {
+        return kCannotApplyState;
+    }
+
+    const ModemLines lines = ModemLinesFor(line.handshake);
+    const bool toggling = ApplyRs485Toggle(fd, lines.rtsToggle);
+    if (!SetModemLine(fd, TIOCM_DTR, lines.dtrOn)) return kCannotApplyState;
+    if (!toggling && !SetModemLine(fd, TIOCM_RTS, lines.rtsOn)) return kCannotApplyState;
+    return kOpened;
+}
+
+int OpenDescriptor(const char* path) {
+    for (;;) {
+        const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle) {
+    *handle = 0;
+    char path[kMaxDevicePath];
+    DeviceKind kind = DeviceKind::kSerial;
+    if (!DevicePathFor(name, path, sizeof path, &kind)) return kCannotOpen;
+    const int fd = OpenDescriptor(path);
+    if (fd < 0) return kCannotOpen;
+
+    if (kind == DeviceKind::kNull) {
+        // Opened and left as it is: no lock (any number of stations may run
+        // without hardware), no configuration.
+        *handle = ClaimSlot(fd, true, WriteStallLimitMs(0));
+        if (*handle == 0) {
+            CloseDescriptor(fd);
+            return kCannotOpen;
+        }
+        return kOpened;
+    }
+
+    // flock holds against every opener that locks, root included; TIOCEXCL
+    // then refuses other opens of the terminal by anyone but root. A
+    // descriptor that is no terminal refuses TIOCEXCL and fails tcgetattr next.
+    if (!LockExclusive(fd)) {
+        CloseDescriptor(fd);
+        return kCannotOpen;
+    }
+    ioctl(fd, TIOCEXCL);
+
+    termios current{};
+    if (tcgetattr(fd, &current) != 0) {
+        CloseDescriptor(fd);
+        return kCannotReadState;
+    }
+    const PortHandle claimed = ClaimSlot(fd, false, WriteStallLimitMs(line.baud));
+    if (claimed == 0) {
+        CloseDescriptor(fd);
+        return kCannotOpen;
+    }
+    const std::int32_t code = Configure(fd, line);
+    if (code != kOpened) {
+        bool unused = false;
+        ReleaseSlot(claimed, &unused);
+        CloseDescriptor(fd);
+        return code;
+    }
+    *handle = claimed;
+    return kOpened;
+}
+
+bool Close(PortHandle handle) {
+    bool nullDevice = false;
+    const int fd = ReleaseSlot(handle, &nullDevice);
+    if (fd < 0) return false;
+    if (!nullDevice) ioctl(fd, TIOCNXCL);
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool GetTimeout(PortHandle handle, std::uint32_t* ms) {
+    std::lock_guard<std::mutex> lock(g_portsLock);
+    const PortSlot* slot = FindSlotLocked(handle);
+    if (slot == nullptr) return false;
+    *ms = slot->readTimeoutMs;
+    return true;
+}
+
+bool SetTimeout(PortHandle handle, std::uint32_t ms) {
+    std::lock_guard<std::mutex> lock(g_portsLock);
+    PortSlot* slot = FindSlotLocked(handle);
+    if (slot == nullptr) return false;
+    slot->readTimeoutMs = ms;
+    return true;
+}
+
+bool Waiting(PortHandle handle, std::uint32_t* count) {
+    PortSlot port{};
+    if (!CopySlot(handle, &port)) return false;
+    if (port.nullDevice) {
+        *count = 0;
+        return true;
+    }
+    int waiting = 0;
+    if (ioctl(port.fd, TIOCINQ, &waiting) != 0 || waiting < 0) return false;
+    *count = static_cast<std::uint32_t>(waiting);
+    return true;
+}
+
+// A vanished device (hang-up, unplugged adapter) fails the read at once; bytes
+// that did arrive before are delivered first, and the next read fails.
+bool EndVanished(std::uint32_t total, std::uint32_t* got) {
+    *got = total;
+    return total > 0;
+}
+
+// The null device never yields a byte; its reads return at once, as a read
+// of the null device does on Win32.
+bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std::uint32_t* got) {
+    *got = 0;
+    PortSlot port{};
+    if (!CopySlot(handle, &port)) return false;
+    if (count == 0 || port.nullDevice) return true;
+
+    const std::uint64_t deadline = MonotonicNs() + static_cast<std::uint64_t>(port.readTimeoutMs) * kNsPerMs;
+    std::uint32_t total = 0;
+    while (total < count) {
+        pollfd watch{port.fd, POLLIN, 0};
+        const int ready = poll(&watch, 1, PollTimeoutMs(deadline));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return EndVanished(total, got);
+        }
+        if (ready == 0) break;  // the time-out ran out
+        if ((watch.revents & POLLIN) != 0) {
+            // With VMIN = VTIME = 0 a terminal read never waits. After
+            // readiness, 0 bytes or EIO means the device is gone.
+            const ssize_t n = ::read(port.fd, buffer + total, count - total);
+            if (n > 0) {
+                total += static_cast<std::uint32_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (PollTimeoutMs(deadline) == 0) break;
+                continue;
+            }
+            return EndVanished(total, got);
+        }
+        return EndVanished(total, got);  // POLLHUP, POLLERR or POLLNVAL without input
+    }
+    *got = total;
+    return true;
+}
+
+// Writes have no time-out: a write waits for room as long as the line keeps
+// taking bytes, and ends short only when it took none for the stall limit.
+// A hang-up or device error fails it at once.
+bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t* written) {
+    *written = 0;
+    PortSlot port{};
+    if (!CopySlot(handle, &port)) return false;
+
+    std::uint32_t done = 0;
+    std::uint64_t lastProgress = MonotonicNs();
+    while (done < count) {
+        const ssize_t n = ::write(port.fd, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::uint32_t>(n);
+            lastProgress = MonotonicNs();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+
+        // Waits in slices: some drivers (the pseudo-terminal among them) free
+        // room without waking a writer.
+        const std::uint64_t giveUp = lastProgress + port.writeStallMs * kNsPerMs;
+        const int left = PollTimeoutMs(giveUp);
+        if (left == 0) break;
+        pollfd watch{port.fd, POLLOUT, 0};
+        const int ready = poll(&watch, 1, left < kWriteSliceMs ? left : kWriteSliceMs);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if ((watch.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return false;
+    }
+    *written = done;
+    return true;
+}
+
+void PauseMs(std::uint32_t ms) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(ms / 1000u);
+    deadline.tv_nsec += static_cast<long>(ms % 1000u) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+std::uint64_t NowMs() {
+    return MonotonicNs() / kNsPerMs;
+}
+
 constexpr SerialPlatform kPosix{Open, Close, GetTimeout, SetTimeout, Waiting, ReadOnce, Write, PauseMs, NowMs};
+
 }  // namespace
-const SerialPlatform& NativePlatform() { return kPosix; }
+
+const SerialPlatform& NativePlatform() {
+    return kPosix;
+}
+
 }  // namespace vorev
