@@ -1,0 +1,28 @@
+// The command line of translator-sim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "faults.h"
+#include "line.h"
+#include "translator.h"
+
+namespace translator_sim {
+
+struct Options {
+  TranslatorConfig translator;
+  LineOptions line;
+  std::vector<FaultRule> faults;
+  std::string transcriptPath;
+  bool exitOnStdinEof = false;
+  long idleExitSeconds = 0;  // 0: never
+  bool help = false;
+};
+
+// Parses argv (without running anything); on failure error says why.
+bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+std::string HelpText();
+
+}  // namespace translator_sim
