@@ -1,0 +1,34 @@
+// Runs the translator simulator as a child process on a pseudo-terminal of
+// its own, for tests that drive the real library over a real line.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vorev_test {
+
+class SimulatorProcess {
+public:
+    // Starts the simulator with `arguments`; waits (bounded) for the device
+    // path it prints. Started() tells whether that worked.
+    explicit SimulatorProcess(const std::vector<std::string>& arguments);
+    ~SimulatorProcess();
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    bool Started() const { return !device_.empty(); }
+    const std::string& Device() const { return device_; }
+    // Ends the simulator (SIGTERM, then SIGKILL after a bound) and returns
+    // its exit status as waitpid gives it.
+    int Stop();
+
+private:
+    pid_t pid_ = -1;
+    int stdinPipe_ = -1;
+    int stdoutPipe_ = -1;
+    std::string device_;
+};
+
+}  // namespace vorev_test
