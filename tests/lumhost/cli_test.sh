@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# lumhost as people and collectors run it: exit status, records on standard
+# output, messages on standard error. One case per run:
+#   cli_test.sh CASE BUILD_DIR SOURCE_DIR
+# BUILD_DIR holds lumhost, the driver and translator-sim. Runs in the current
+# directory (the station's init file lands there). Cases that talk to the
+# simulator each run one station (ColdStart pauses 6 s, EndLum 3 s).
+set -u
+
+case_name=$1
+build=$2
+source=$3
+lumhost="$build/lumhost"
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# run COMMAND...: $out, $err and $status of one run; standard input closed
+# unless the caller redirects it.
+run() {
+  "$@" >out.txt 2>err.txt
+  status=$?
+  out=$(cat out.txt)
+  err=$(cat err.txt)
+}
+expect_status() {  # expect_status WANTED WHAT
+  if [ "$status" -ne "$1" ]; then
+    fail "$2: exit status $status, expected $1"
+    echo "--- stdout"; head -c 3000 out.txt; echo "--- stderr"; head -c 3000 err.txt; echo "---"
+  fi
+}
+expect_out() {  # expect_out REGEX WHAT
+  grep -Eq -- "$1" out.txt || fail "$2: no line matching '$1' on standard output"
+}
+expect_err() {  # expect_err REGEX WHAT
+  grep -Eq -- "$1" err.txt || fail "$2: no line matching '$1' on standard error"
+}
+lines() { grep -c '' "$1"; }
+have_python() { command -v python3 >/dev/null 2>&1 && python3 -c 'import json' 2>/dev/null; }
+# Checks that every line of out.txt is one JSON object; runs PY_CHECK on the
+# list of them (as `records`) when python3 is at hand.
+check_json_lines() {  # check_json_lines WHAT [PYTHON]
+  if have_python; then
+    python3 - "$2" <<'PY' || fail "$1: standard output is not one valid JSON object per line"
+import json, sys
+records = [json.loads(line) for line in open("out.txt")]
+assert all(isinstance(r, dict) for r in records)
+exec(sys.argv[1] or "")
+PY
+  else
+    [ "$(grep -cv '^{.*}$' out.txt)" -eq 0 ] || fail "$1: a line is not a JSON object"
+  fi
+}
+no_progress_without_terminal() {
+  if grep -q $'\r' err.txt; then fail "$1: a progress line was drawn although standard error is no terminal"; fi
+}
+
+case "$case_name" in
+usage)
+  # Usage errors: 64 and one message with a hint, before any driver is loaded.
+  for arguments in "bogus" "read" "write C109" "read M101 --interval 5" "poll M101 --count 0" \
+                   "read M101 --baud 115200" "read M101 --device COM1 --simulate" "read M101 --parity weird" \
+                   "parse M101 --format influx" "demo --device COM1"; do
+    # shellcheck disable=SC2086
+    run "$lumhost" $arguments
+    expect_status 64 "lumhost $arguments"
+    expect_err "^lumhost: " "lumhost $arguments"
+    [ -s out.txt ] && fail "lumhost $arguments: wrote to standard output"
+  done
+  # Help for every command, with examples; the overview lists the exit codes.
+  for command in info parse read poll write demo; do
+    run "$lumhost" "$command" --help
+    expect_status 0 "$command --help"
+    expect_out "^usage: lumhost $command" "$command --help"
+    expect_out "^examples?:" "$command --help"
+  done
+  run "$lumhost" --help
+  expect_status 0 "--help"
+  for code in 0 1 2 3 4 5 64; do expect_out "^  $code +[a-z]" "--help names exit status $code"; done
+  run "$lumhost" help poll
+  expect_out "--stdin-trigger" "help poll"
+  ;;
+
+info-parse)
+  run "$lumhost" info
+  expect_status 0 "info"
+  expect_out "^equipment: +YORK INTERNATIONAL" "info"
+  expect_out "station block: +3060 bytes" "info"
+  run "$lumhost" info --library ./no-such-library.so
+  expect_status 4 "info with a missing library"
+  expect_err "cannot load the driver library" "info with a missing library"
+
+  rm -f vorEV01.int vorEV05.int
+  run "$lumhost" parse M101
+  expect_status 0 "parse M101"
+  expect_out "^SingleParse +valid +49 +M 77 +1" "parse M101"
+  expect_out "^BlockParse +valid .*block tag" "parse M101"
+  expect_err "no init file .*vorEV01.int" "parse M101 says there is no init file"
+  run "$lumhost" parse M101 --translator 1 --station 5 --format json
+  expect_status 0 "parse M101 on an XL"
+  expect_err "wrote .*vorEV05.int \(Plc Address = 1\)" "parse --translator 1 says which file it wrote"
+  [ "$(cat vorEV05.int)" = "Plc Address = 1" ] || fail "vorEV05.int does not select the TRANSLATOR XL"
+  check_json_lines "parse --format json" \
+    'r = records[0]; assert r["translator"] == 1 and r["single"]["unit"] == 10 and r["single"]["point_number"] == 1 and r["block_tag"]'
+  run "$lumhost" parse M101 --station 5
+  expect_err "init file .*vorEV05.int: TRANSLATOR XL" "parse uses the existing init file"
+  run "$lumhost" parse M102 --format json
+  expect_status 0 "parse M102: valid, not a block tag"
+  check_json_lines "parse M102" 'assert records[0]["single"]["valid"] and not records[0]["block_tag"]'
+  run "$lumhost" parse X101
+  expect_status 1 "parse X101"
+  expect_out "^SingleParse +refused +- +- +-" "parse X101 leaves the fields untouched"
+  expect_err "refused the address" "parse X101"
+  ;;
+
+refusals)
+  # Refused addresses end before the station opens a device.
+  run "$lumhost" read C101 --format json
+  expect_status 1 "read C101"
+  check_json_lines "read C101" 'assert records[0]["status"] == "refused" and records[0]["values"] is None'
+  expect_err "refused C101 as a block tag" "read C101"
+  run "$lumhost" write M101 5
+  expect_status 1 "write M101"
+  expect_err "only control points" "write M101"
+  # A device that is not there: the device failure code, and a record.
+  run "$lumhost" poll M101 --device /dev/nope0 --format influx
+  expect_status 3 "poll on a missing device"
+  expect_out '^chiller,station=1,unit=1,address=M101 status="device_failure",result=2i' "missing device record"
+  expect_err "cannot open /dev/nope0: check the device name" "missing device"
+  # A long name that cannot be followed to a short one.
+  run "$lumhost" read M101 --device /dev/serial/by-id/usb-lumhost-test-adapter-if00-port0
+  expect_status 3 "read on a long missing device name"
+  expect_err "has [0-9]+ characters; the driver holds 11" "long device name"
+  ;;
+
+run-sh)
+  # The README's first command, as it runs after the build.
+  run env VOREV_BUILD_DIR="$build" VOREV_SKIP_BUILD=1 bash "$source/scripts/run.sh"
+  expect_status 0 "scripts/run.sh"
+  expect_out "^== ColdStart on " "run.sh: cold start"
+  expect_out "^  01 +44\.2  P01 LVG CHW TEMP 44\.2 F$" "run.sh: first table"
+  expect_out "^== SingleWrite C109 = 45\.5" "run.sh: setpoint write"
+  expect_out "^  41 +45\.5  \* P38 LCHW SETPOINT 45\.5 F$" "run.sh: the new setpoint, marked, in the second table"
+  expect_out "^== EndLum" "run.sh: end"
+  expect_out "^demo done$" "run.sh: done"
+  [ "$(grep -c '^slot ' out.txt)" -eq 2 ] || fail "run.sh: expected two tables"
+  no_progress_without_terminal "run.sh"
+  ;;
+
+poll-json)
+  run "$lumhost" poll M101 --simulate --count 2 --interval 0.2 --format json
+  expect_status 0 "poll --count 2"
+  [ "$(lines out.txt)" -eq 2 ] || fail "poll --count 2: $(lines out.txt) records, expected 2"
+  check_json_lines "poll --format json" '
+assert [r["status"] for r in records] == ["ok", "ok"]
+for r in records:
+    assert len(r["values"]) == 83 and len(r["labels"]) == 83
+    assert r["values"][0] is None and abs(r["values"][1] - 44.2) < 1e-4 and r["values"][41] == 44.0
+    assert r["labels"][1].startswith("P01 ") and r["unit"] == 1 and r["station"] == 1
+assert records[1]["time_ns"] > records[0]["time_ns"]'
+  expect_err "poll M101: 2 reads, 0 failed \(0\.0 %\), mean read time [0-9.]+ s" "poll statistics"
+  no_progress_without_terminal "poll"
+  ;;
+
+stdin-influx)
+  # Telegraf execd's STDIN signal: one sample per input line, end at EOF.
+  rm -f vorEV01.int  # written afresh: the test shows that --simulate 1 writes it
+  printf 'sample\nsample\n' >in.txt
+  run "$lumhost" poll M0101 --simulate 1 --stdin-trigger --format influx <in.txt
+  expect_status 0 "poll --stdin-trigger"
+  [ "$(lines out.txt)" -eq 2 ] || fail "poll --stdin-trigger: $(lines out.txt) records for two input lines"
+  influx='^chiller,station=1,unit=1,address=M0101 status="ok",result=0i,read_seconds=[0-9]+\.[0-9]{3}(,v[0-9]{2}=-?[0-9.e+]+)+ [0-9]{19}$'
+  [ "$(grep -cE "$influx" out.txt)" -eq 2 ] || fail "influx lines do not have the expected shape: $(head -c 400 out.txt)"
+  grep -q ',v01=44.2,' out.txt || fail "influx: v01 is not the leaving water temperature"
+  grep -q ',v00=' out.txt && fail "influx: v00 (the MONITOR UNIT line) has no value and must be left out"
+  expect_err "wrote .*vorEV01.int \(Plc Address = 1\): TRANSLATOR XL" "--simulate 1 sets up the station"
+  expect_err "2 reads, 0 failed" "stdin trigger statistics"
+  ;;
+
+long-device-csv)
+  # A device name longer than the driver's field, followed to the device.
+  coproc SIM { exec "$build/translator-sim" --exit-on-stdin-eof; }
+  read -r -t 10 announce <&"${SIM[0]}" || announce=""
+  device=${announce#device: }
+  [ -n "$device" ] || { fail "the simulator named no device"; exit 1; }
+  link="$PWD/a-link-to-the-simulator-with-a-long-name"
+  ln -sfn "$device" "$link"
+  run "$lumhost" read M101 --device "$link" --format csv --timeout-ms 500
+  expect_status 0 "read through a long device name"
+  expect_err "$link is $device" "the long name is followed"
+  [ "$(lines out.txt)" -eq 2 ] || fail "csv: expected a header and one record"
+  head -n 1 out.txt | grep -q '^time,station,address,unit,status,result,read_seconds,v00,v01,' || fail "csv header"
+  [ "$(tail -n 1 out.txt | tr -cd ',' | wc -c)" -eq 89 ] || fail "csv: a record has 90 columns"
+  tail -n 1 out.txt | grep -Eq '^[0-9T:.-]+Z,1,M101,1,ok,0,[0-9.]+,,44\.2,' || fail "csv record: $(tail -n 1 out.txt | head -c 200)"
+  rm -f "$link"
+  eval "exec ${SIM[1]}>&-"
+  wait "$SIM_PID" 2>/dev/null
+  ;;
+
+line-failure)
+  # The translator never answers the list telegram: line failure, status 2.
+  run "$lumhost" read M101 --simulate --sim-option=--fault=list:silent --timeout-ms 100 --format json
+  expect_status 2 "read with a silent translator"
+  check_json_lines "line failure record" \
+    'r = records[0]; assert r["status"] == "line_failure" and r["result"] == 2 and "check the cable" in r["message"]'
+  expect_err "driver log of BlockRead M101:" "the failed call shows its driver log"
+  expect_err "rc 2" "the driver's own failure line"
+  expect_err "check the cable to .*the baud rate \(9600\).*translator kind" "what to check"
+  ;;
+
+write-refused)
+  # A value the setpoint telegram cannot carry: refused before anything is sent.
+  run "$lumhost" write C109 123456 --simulate
+  expect_status 1 "write 123456"
+  expect_err "refused to write 123456 to C109.*nothing was sent" "write refused"
+  ;;
+
+*)
+  echo "unknown case $case_name"
+  exit 2
+  ;;
+esac
+
+[ "$failures" -eq 0 ] && echo "PASS: $case_name"
+[ "$failures" -eq 0 ]

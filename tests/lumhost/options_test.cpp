@@ -1,0 +1,148 @@
+// lumhost's command line: what each form gives, and the usage errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace lumhost {
+namespace {
+
+Options Parsed(const std::vector<std::string>& arguments) {
+    Options options;
+    std::string error;
+    EXPECT_TRUE(ParseCommandLine(arguments, options, error)) << error;
+    return options;
+}
+
+TEST(Options, LineSettingsAndTimeOutInTenMillisecondUnits) {
+    const Options options = Parsed({"read", "M101", "--device", "/dev/ttyUSB0", "--baud=19200", "--parity", "even",
+                                    "--stop-bits", "2", "--data-bits", "7", "--timeout-ms", "1005", "--station",
+                                    "12", "--translator", "1", "--format", "csv"});
+    EXPECT_EQ(options.command, Command::kRead);
+    EXPECT_EQ(options.address, "M101");
+    EXPECT_EQ(options.device, "/dev/ttyUSB0");
+    EXPECT_EQ(options.baud, 19200);
+    EXPECT_EQ(options.parity, 2);
+    EXPECT_EQ(options.stopBits, 2);  // driver code for two stop bits
+    EXPECT_EQ(options.dataBits, 7);
+    EXPECT_EQ(options.timeoutUnits, 101);  // rounded up, never shorter than asked
+    EXPECT_EQ(options.station, 12);
+    EXPECT_EQ(options.translator, 1);
+    EXPECT_EQ(options.format, Format::kCsv);
+}
+
+TEST(Options, DefaultsLeaveTheLineToTheDriver) {
+    const Options options = Parsed({"read", "M101"});
+    EXPECT_EQ(options.baud, kUnset);
+    EXPECT_EQ(options.parity, kUnset);
+    EXPECT_EQ(options.timeoutUnits, kDefaultTimeoutUnits);
+    EXPECT_EQ(options.station, kDefaultStation);
+    EXPECT_EQ(options.translator, kUnset);
+    EXPECT_EQ(options.simulate, kUnset);
+    EXPECT_EQ(options.format, Format::kTable);
+    EXPECT_EQ(Parsed({}).command, Command::kInfo);
+}
+
+TEST(Options, SimulateTakesAnOptionalKind) {
+    EXPECT_EQ(Parsed({"read", "M101", "--simulate"}).simulate, 0);
+    const Options before = Parsed({"read", "--simulate", "1", "M0101"});
+    EXPECT_EQ(before.simulate, 1);
+    EXPECT_EQ(before.address, "M0101");
+    const Options after = Parsed({"poll", "--simulate", "M101"});
+    EXPECT_EQ(after.simulate, 0);
+    EXPECT_EQ(after.address, "M101");
+    EXPECT_EQ(Parsed({"demo", "--simulate=1"}).simulate, 1);
+    EXPECT_EQ(Parsed({"read", "M101", "--simulate", "--sim-option=--fault=list:silent"}).simulatorOptions,
+              std::vector<std::string>{"--fault=list:silent"});
+}
+
+TEST(Options, WriteValues) {
+    struct Case {
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {{"45.5", 45.5f}, {"-2.5", -2.5f}, {"on", 1.0f}, {"OFF", 0.0f}, {"1", 1.0f}, {"0", 0.0f}};
+    for (const Case& c : cases) {
+        const Options options = Parsed({"write", "C109", c.text});
+        EXPECT_EQ(options.value, c.value) << c.text;
+    }
+    // A negative value after the address is the value, not an option.
+    EXPECT_EQ(Parsed({"write", "--device", "COM3", "C109", "-.5"}).value, -0.5f);
+}
+
+TEST(Options, PollTriggers) {
+    const Options timed = Parsed({"poll", "M101", "--interval", "0.5", "--count", "3", "--format", "influx"});
+    EXPECT_DOUBLE_EQ(timed.intervalSeconds, 0.5);
+    EXPECT_EQ(timed.count, 3);
+    EXPECT_EQ(timed.format, Format::kInflux);
+    EXPECT_TRUE(Parsed({"poll", "M101", "--stdin-trigger"}).stdinTrigger);
+}
+
+TEST(Options, Help) {
+    const Options topic = Parsed({"help", "poll"});
+    EXPECT_EQ(topic.command, Command::kHelp);
+    EXPECT_EQ(topic.helpTopic, Command::kPoll);
+    const Options own = Parsed({"write", "--help"});  // no address needed for help
+    EXPECT_TRUE(own.help);
+    EXPECT_EQ(own.command, Command::kWrite);
+    EXPECT_EQ(Parsed({"--help"}).command, Command::kHelp);
+}
+
+TEST(Options, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"bogus"},
+        {"read"},
+        {"read", "M101", "extra"},
+        {"write", "C109"},
+        {"write", "C109", "warm"},
+        {"write", "C109", "nan"},
+        {"read", "M101", "--interval", "5"},
+        {"read", "M101", "--stdin-trigger"},
+        {"poll", "M101", "--interval", "5", "--stdin-trigger"},
+        {"read", "M101", "--device", "/dev/ttyS0", "--simulate"},
+        {"read", "M101", "--baud", "115200"},
+        {"read", "M101", "--baud", "0"},
+        {"read", "M101", "--parity", "odd-ish"},
+        {"read", "M101", "--stop-bits", "3"},
+        {"read", "M101", "--data-bits", "9"},
+        {"read", "M101", "--timeout-ms"},
+        {"read", "M101", "--timeout-ms", "-5"},
+        {"read", "M101", "--timeout-ms", "600001"},
+        {"read", "M101", "--translator", "2"},
+        {"read", "M101", "--station", "65536"},
+        {"read", "M101", "--simulate", "--simulate=2"},
+        {"read", "M101", "--format", "xml"},
+        {"parse", "M101", "--format", "csv"},
+        {"parse", "M101", "--device", "COM1"},
+        {"poll", "M101", "--count", "0"},
+        {"poll", "M101", "--interval", "1e3"},
+        {"poll", "M101", "--stdin-trigger=yes"},
+        {"demo", "--device", "COM1"},
+        {"info", "--format", "json"},
+        {"help", "everything"},
+        {"read", "M101", "--unknown"},
+    };
+    for (const auto& arguments : cases) {
+        Options options;
+        std::string error;
+        std::string shown;
+        for (const std::string& argument : arguments) shown += argument + " ";
+        EXPECT_FALSE(ParseCommandLine(arguments, options, error)) << shown;
+        EXPECT_FALSE(error.empty()) << shown;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+}
+
+TEST(Options, TimeoutUnits) {
+    EXPECT_EQ(TimeoutUnitsFromMilliseconds(0), 0);
+    EXPECT_EQ(TimeoutUnitsFromMilliseconds(1), 1);
+    EXPECT_EQ(TimeoutUnitsFromMilliseconds(10), 1);
+    EXPECT_EQ(TimeoutUnitsFromMilliseconds(11), 2);
+    EXPECT_EQ(TimeoutUnitsFromMilliseconds(1000), 100);
+    EXPECT_EQ(TimeoutUnitsFromMilliseconds(600000), 60000);
+}
+
+}  // namespace
+}  // namespace lumhost

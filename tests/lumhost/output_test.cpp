@@ -1,0 +1,136 @@
+// Records in each output format: shapes a collector relies on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "output.h"
+#include "poll_stats.h"
+
+namespace lumhost {
+namespace {
+
+constexpr std::int64_t kTime = 1700000000123456789;  // 2023-11-14T22:13:20.123Z
+
+ReadRecord OkRecord() {
+    ReadRecord record;
+    record.timeNs = kTime;
+    record.station = 3;
+    record.unit = 1;
+    record.address = "M101";
+    record.seconds = 0.5;
+    ClearValues(record);
+    record.values[1] = 44.2f;
+    record.values[41] = 45.5f;
+    record.values[43] = 0.0f;
+    record.labels[0] = "MONITOR UNIT 01";
+    record.labels[1] = "P01 LVG CHW TEMP 44.2 F";
+    record.labels[2] = "say \"hi\" \\ \x01";
+    return record;
+}
+
+ReadRecord FailedRecord() {
+    ReadRecord record = OkRecord();
+    record.outcome = Outcome::kLineFailure;
+    record.result = 2;
+    record.message = "no answer";
+    return record;
+}
+
+std::size_t Count(const std::string& text, char c) {
+    std::size_t n = 0;
+    for (char x : text) n += x == c ? 1 : 0;
+    return n;
+}
+
+TEST(Output, FloatTextIsShortestRoundTrip) {
+    EXPECT_EQ(FloatText(44.2f), "44.2");
+    EXPECT_EQ(FloatText(0.0f), "0");
+    EXPECT_EQ(FloatText(-2.75f), "-2.75");
+    EXPECT_EQ(std::stof(FloatText(78.4f)), 78.4f);
+    EXPECT_EQ(FloatText(INFINITY), "inf");
+}
+
+TEST(Output, IsoTime) {
+    EXPECT_EQ(IsoTime(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(IsoTime(kTime), "2023-11-14T22:13:20.123Z");
+    EXPECT_EQ(IsoTime(951782400999000000), "2000-02-29T00:00:00.999Z");
+    EXPECT_EQ(IsoTime(4102444799000000000), "2099-12-31T23:59:59.000Z");
+}
+
+TEST(Output, InfluxLineProtocol) {
+    EXPECT_EQ(InfluxLine(OkRecord()),
+              "chiller,station=3,unit=1,address=M101 status=\"ok\",result=0i,read_seconds=0.500,"
+              "v01=44.2,v41=45.5,v43=0 1700000000123456789\n");
+    // A failure is a point too, without values.
+    EXPECT_EQ(InfluxLine(FailedRecord()),
+              "chiller,station=3,unit=1,address=M101 status=\"line_failure\",result=2i,read_seconds=0.500 "
+              "1700000000123456789\n");
+    ReadRecord odd = FailedRecord();
+    odd.address = "M1 0,1=\n";
+    EXPECT_NE(InfluxLine(odd).find(",address=M1\\ 0\\,1\\=\\  status="), std::string::npos) << InfluxLine(odd);
+    EXPECT_EQ(Count(InfluxLine(odd), '\n'), 1u);
+}
+
+TEST(Output, JsonObjectOnOneLine) {
+    const std::string line = JsonLine(OkRecord());
+    EXPECT_EQ(line.rfind("{\"time\":\"2023-11-14T22:13:20.123Z\",\"time_ns\":1700000000123456789,\"station\":3,"
+                         "\"address\":\"M101\",\"unit\":1,\"status\":\"ok\",\"result\":0,\"read_seconds\":0.500,"
+                         "\"values\":[null,44.2,null,",
+                         0),
+              0u)
+        << line;
+    EXPECT_NE(line.find("\"labels\":[\"MONITOR UNIT 01\",\"P01 LVG CHW TEMP 44.2 F\",\"say \\\"hi\\\" \\\\ \\u0001\""),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(Count(line, '\n'), 1u);
+    EXPECT_EQ(line.back(), '\n');
+    const std::string failed = JsonLine(FailedRecord());
+    EXPECT_NE(failed.find("\"status\":\"line_failure\",\"result\":2"), std::string::npos);
+    EXPECT_NE(failed.find("\"message\":\"no answer\",\"values\":null,\"labels\":null}"), std::string::npos);
+    EXPECT_EQ(JsonString("\xe9"), "\"\\u00e9\"");
+}
+
+TEST(Output, CsvColumns) {
+    const std::string header = CsvHeader();
+    EXPECT_EQ(header.rfind("time,station,address,unit,status,result,read_seconds,v00,v01,", 0), 0u);
+    EXPECT_EQ(Count(header, ','), 6u + 83u);
+    const std::string line = CsvLine(OkRecord());
+    EXPECT_EQ(line.rfind("2023-11-14T22:13:20.123Z,3,M101,1,ok,0,0.500,,44.2,,", 0), 0u) << line;
+    EXPECT_EQ(Count(line, ','), 6u + 83u);
+    const std::string failed = CsvLine(FailedRecord());
+    EXPECT_EQ(Count(failed, ','), 6u + 83u);
+    EXPECT_EQ(failed.find("44.2"), std::string::npos);
+    ReadRecord quoted = OkRecord();
+    quoted.address = "M1,\"x\"";
+    EXPECT_NE(CsvLine(quoted).find(",\"M1,\"\"x\"\"\","), std::string::npos);
+}
+
+TEST(Output, TableShowsSlotsWithALineOrAValueAndMarksChanges) {
+    const ReadRecord first = OkRecord();
+    const std::string table = TableText(first, nullptr);
+    EXPECT_EQ(table.rfind("M101  station 3  unit 1  2023-11-14T22:13:20.123Z  ok  (0.500 s)\n", 0), 0u) << table;
+    EXPECT_NE(table.find("  00          -  MONITOR UNIT 01\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("  01       44.2  P01 LVG CHW TEMP 44.2 F\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("  41       45.5  \n"), std::string::npos) << table;
+    EXPECT_EQ(table.find("  42 "), std::string::npos) << "no line, no value: no row";
+
+    ReadRecord second = first;
+    second.values[41] = 46.0f;
+    const std::string marked = TableText(second, &first);
+    EXPECT_NE(marked.find("  41         46  * \n"), std::string::npos) << marked;
+    EXPECT_NE(marked.find("  01       44.2    P01"), std::string::npos) << marked;
+    EXPECT_EQ(TableText(FailedRecord(), nullptr).find("slot"), std::string::npos);
+}
+
+TEST(PollStats, Text) {
+    PollStats stats;
+    EXPECT_EQ(StatsText(stats), "0 reads");
+    CountRead(stats, true, 1.0);
+    CountRead(stats, false, 4.0);
+    CountRead(stats, true, 1.0);
+    EXPECT_EQ(StatsText(stats), "3 reads, 1 failed (33.3 %), mean read time 2.000 s, longest 4.000 s");
+}
+
+}  // namespace
+}  // namespace lumhost

@@ -1,0 +1,95 @@
+#include "console.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform.h"
+
+namespace lumhost {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kTickMs = 100;
+constexpr double kShowAfterSeconds = 0.25;
+constexpr char kSpinner[] = "|/-\\";
+
+// Touched by the ticker thread and the main thread, always under the
+// console lock.
+struct ProgressLine {
+    bool enabled = false;
+    std::string label;
+    Clock::time_point started{};
+    std::size_t drawnWidth = 0;  // 0: nothing on the screen
+    unsigned frame = 0;
+    Ticker* ticker = nullptr;
+};
+
+ProgressLine g_progress;
+
+// Called with the console lock held.
+void ClearProgressLocked() {
+    if (g_progress.drawnWidth == 0) return;
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(g_progress.drawnWidth), "");
+    std::fflush(stderr);
+    g_progress.drawnWidth = 0;
+}
+
+void DrawProgress(void*) {
+    LockConsole();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - g_progress.started).count();
+    if (elapsed >= kShowAfterSeconds && !g_progress.label.empty()) {
+        char line[256];
+        const int width = std::snprintf(line, sizeof line, "%c %s  %.1f s", kSpinner[g_progress.frame++ % 4],
+                                        g_progress.label.c_str(), elapsed);
+        const std::size_t drawn = width < 0 ? 0 : std::min(static_cast<std::size_t>(width), sizeof line - 1);
+        // Pad over a longer line drawn before.
+        std::fprintf(stderr, "\r%s%*s", line,
+                     static_cast<int>(g_progress.drawnWidth > drawn ? g_progress.drawnWidth - drawn : 0), "");
+        std::fflush(stderr);
+        g_progress.drawnWidth = std::max(drawn, g_progress.drawnWidth);
+    }
+    UnlockConsole();
+}
+
+}  // namespace
+
+void EnableProgress(bool enabled) {
+    g_progress.enabled = enabled;
+}
+
+void Message(const std::string& text) {
+    ConsoleLine(std::string(kProgramName) + ": " + text);
+}
+
+void ConsoleLine(const std::string& text) {
+    LockConsole();
+    ClearProgressLocked();
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    UnlockConsole();
+}
+
+void BeginProgress(const std::string& label) {
+    if (!g_progress.enabled) return;
+    EndProgress();
+    LockConsole();
+    g_progress.label = label;
+    g_progress.started = Clock::now();
+    g_progress.frame = 0;
+    UnlockConsole();
+    g_progress.ticker = StartTicker(&DrawProgress, nullptr, kTickMs);
+}
+
+void EndProgress() {
+    if (g_progress.ticker == nullptr) return;
+    StopTicker(g_progress.ticker);
+    g_progress.ticker = nullptr;
+    LockConsole();
+    ClearProgressLocked();
+    g_progress.label.clear();
+    UnlockConsole();
+}
+
+}  // namespace lumhost

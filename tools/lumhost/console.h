@@ -1,0 +1,28 @@
+// Standard error: messages, driver log lines and, on a terminal, a progress
+// line while the driver works. Standard output carries records only.
+#pragma once
+
+#include <string>
+
+namespace lumhost {
+
+#if defined(_WIN32)
+constexpr const char* kProgramName = "KESTRO";
+#else
+constexpr const char* kProgramName = "lumhost";
+#endif
+
+// Shows the progress line only when standard error is a terminal.
+void EnableProgress(bool enabled);
+
+// "lumhost: text" on standard error.
+void Message(const std::string& text);
+// A line on standard error as it stands (the progress line is cleared first).
+void ConsoleLine(const std::string& text);
+
+// While the driver works: "| label  4.2 s", updated by a thread of its own,
+// from a quarter second on; removed again by EndProgress.
+void BeginProgress(const std::string& label);
+void EndProgress();
+
+}  // namespace lumhost

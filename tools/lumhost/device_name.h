@@ -1,0 +1,31 @@
+// Fitting a device name into the driver's 11-character name field.
+#pragma once
+
+#include <string>
+
+namespace lumhost {
+
+constexpr std::size_t kMaxDeviceName = 11;
+
+enum class DeviceNaming { kPosix, kWin32 };
+
+struct DeviceName {
+    bool ok = false;
+    std::string name;   // what the driver is given
+    std::string note;   // how a longer name was fitted; empty when unchanged
+    std::string error;  // why the name cannot be used
+};
+
+// Linux: a name that fits is used as it stands (a path, a bare name the
+// driver looks up under /dev/, COMn, NUL). A longer one is followed to the
+// file it names (`canonical`, empty when it does not exist): that path if
+// it fits, else its bare name when it lies directly under /dev/. Nothing is
+// created on the way.
+// Windows: COM10 and up become \\.\COMn, the form CreateFile needs for them;
+// other names must fit.
+DeviceName FitDeviceName(const std::string& requested, const std::string& canonical, DeviceNaming naming);
+
+// The same with the canonical path taken from the file system.
+DeviceName ResolveDeviceName(const std::string& requested);
+
+}  // namespace lumhost

@@ -1,0 +1,76 @@
+#include "driver_log.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "console.h"
+
+namespace lumhost {
+namespace {
+
+constexpr std::size_t kKeptLines = 64;
+constexpr char kSendNotice[] = "VOREV: SendStr() sending...";
+
+struct CallLog {
+    int verbosity = 0;
+    std::deque<DriverLogLine> lines;  // outside the trace, at most kKeptLines
+    int telegrams = 0;
+};
+
+CallLog g_log;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+void SetLogVerbosity(int verbosity) {
+    g_log.verbosity = verbosity;
+}
+
+int LogVerbosity() {
+    return g_log.verbosity;
+}
+
+void BeginCallLog() {
+    g_log.lines.clear();
+    g_log.telegrams = 0;
+}
+
+bool IsTraceLine(const std::string& text) {
+    return text.empty() || StartsWith(text, "DTE: ") || StartsWith(text, "DCE: ");
+}
+
+std::string ShownLogLine(int level, const std::string& text) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "[%2d] ", level);
+    std::string line = prefix;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += (byte < 0x20 || byte > 0x7E) ? '?' : c;
+    }
+    return line;
+}
+
+void TakeDriverLogLine(int level, const char* text) {
+    const std::string line = text != nullptr ? text : "";
+    const bool trace = IsTraceLine(line);
+    if (line == kSendNotice) ++g_log.telegrams;
+    if (!trace) {
+        g_log.lines.push_back(DriverLogLine{level, line});
+        if (g_log.lines.size() > kKeptLines) g_log.lines.pop_front();
+    }
+    if (g_log.verbosity >= 2 || (g_log.verbosity == 1 && !trace)) ConsoleLine(ShownLogLine(level, line));
+}
+
+int TelegramsInCall() {
+    return g_log.telegrams;
+}
+
+std::vector<DriverLogLine> CallLogTail(std::size_t count) {
+    const std::size_t first = g_log.lines.size() > count ? g_log.lines.size() - count : 0;
+    return std::vector<DriverLogLine>(g_log.lines.begin() + static_cast<std::ptrdiff_t>(first), g_log.lines.end());
+}
+
+}  // namespace lumhost

@@ -1,0 +1,23 @@
+// lumhost's exit status and the outcome each record carries.
+#pragma once
+
+namespace lumhost {
+
+constexpr int kExitDone = 0;
+constexpr int kExitRefused = 1;        // the driver refused the address, point or value (result 1, nothing sent)
+constexpr int kExitLineFailure = 2;    // the translator did not answer as it should
+constexpr int kExitDeviceFailure = 3;  // the device could not be opened or closed, or its name is unusable
+constexpr int kExitLibrary = 4;        // the driver library could not be loaded
+constexpr int kExitSimulator = 5;      // the translator simulator could not be started
+constexpr int kExitUsage = 64;         // the command line is wrong
+constexpr int kExitOutput = 74;        // standard output could not be written
+constexpr int kExitInterrupted = 130;  // Ctrl-C ended read, write or demo before its work was done
+
+// What became of one driver command, as records show it.
+enum class Outcome { kOk, kRefused, kLineFailure, kDeviceFailure };
+
+// "ok", "refused", "line_failure", "device_failure".
+const char* OutcomeName(Outcome outcome);
+int ExitCodeFor(Outcome outcome);
+
+}  // namespace lumhost

@@ -1,0 +1,255 @@
+#include "help.h"
+
+namespace lumhost {
+namespace {
+
+#if defined(_WIN32)
+#define LUMHOST_NAME "KESTRO"
+#define LUMHOST_DEVICE_EXAMPLE "COM3"
+#define LUMHOST_DEFAULT_DEVICE "COM1"
+#else
+#define LUMHOST_NAME "lumhost"
+#define LUMHOST_DEVICE_EXAMPLE "/dev/ttyUSB0"
+#define LUMHOST_DEFAULT_DEVICE "/dev/ttyS0"
+#endif
+
+const char kOverview[] = LUMHOST_NAME
+    " - drives the vorev chiller driver as a process-control host does: for\n"
+    "commissioning a station, checking the wiring and watching values.\n"
+    "\n"
+    "usage: " LUMHOST_NAME " COMMAND [ARGUMENTS] [OPTIONS]\n"
+    "       " LUMHOST_NAME " COMMAND --help     more about one command\n"
+    "\n"
+    "commands:\n"
+    "  info                 the driver's identity, station block size, default line\n"
+    "  parse ADDRESS        check a tag address (no device needed)\n"
+    "  read ADDRESS         one block read: the unit's 83 monitor values\n"
+    "  poll ADDRESS         block reads at an interval, or one per input line\n"
+    "  write ADDRESS VALUE  write a setpoint or switch a contact on or off\n"
+    "  demo                 a whole session against the translator simulator\n"
+    "\n"
+    "common options:\n"
+    "  --library PATH       the driver library (default: the one beside " LUMHOST_NAME ")\n"
+    "  -v                   show the driver's log with its levels ([ 0] and [32])\n"
+    "  -vv                  also the telegram trace (DTE: sent, DCE: received)\n"
+    "  -h, --help           help\n"
+    "  Without -v the log of a failed driver command is shown after its failure.\n"
+    "\n"
+    "exit status:\n"
+    "  0   done\n"
+    "  1   refused: the driver refused the address, point or value; nothing was sent\n"
+    "  2   line failure: the translator did not answer as it should (cable, baud,\n"
+    "      translator kind, unit number, read time-out)\n"
+    "  3   device failure: the device could not be opened or closed, or its name\n"
+    "      does not fit the driver's 11 characters\n"
+    "  4   the driver library could not be loaded\n"
+    "  5   the translator simulator could not be started\n"
+    "  64  usage error\n"
+    "  74  standard output could not be written\n"
+    "  130 Ctrl-C ended read, write or demo early (the station was still ended)\n"
+    "\n"
+    "examples:\n"
+    "  " LUMHOST_NAME " info\n"
+    "  " LUMHOST_NAME " parse M0101 --translator 1\n"
+    "  " LUMHOST_NAME " read M101 --device " LUMHOST_DEVICE_EXAMPLE "\n"
+    "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE " --interval 30 --format influx\n"
+    "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE "\n"
+#if !defined(_WIN32)
+    "  lumhost demo\n"
+    "  lumhost read M101 --simulate\n"
+#endif
+    ;
+
+#define STATION_OPTIONS                                                                          \
+    "station:\n"                                                                                 \
+    "  --station N          station number, 0-65535 (default 1); names the station's init\n"   \
+    "                       file vorEVnn.int (nn: at least two digits) in the current\n"         \
+    "                       directory\n"                                                         \
+    "  --translator 0|1     write that init file: 0 YORK TALK comms TRANSLATOR,\n"              \
+    "                       1 TRANSLATOR XL. Without it an existing file is used as it\n"         \
+    "                       stands, and no file means the YORK TALK comms TRANSLATOR.\n"         \
+    "                       lumhost says which file it used.\n"
+
+#if defined(_WIN32)
+#define SIMULATE_OPTIONS ""
+#else
+#define SIMULATE_OPTIONS                                                                         \
+    "  --simulate [0|1]     start the translator simulator (translator-sim beside\n"            \
+    "                       lumhost) on a pseudo-terminal and use it: no hardware needed;\n"    \
+    "                       0 YORK TALK comms TRANSLATOR (default), 1 TRANSLATOR XL\n"          \
+    "  --sim-option OPT     pass OPT to the simulator, e.g. --sim-option=--fault=list:silent\n"
+#endif
+
+#define LINE_OPTIONS                                                                             \
+    "line:\n"                                                                                    \
+    "  --device NAME        serial device (default " LUMHOST_DEFAULT_DEVICE "). The driver holds\n" \
+    "                       11 characters: a longer path is followed to the device it names\n"  \
+    "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"          \
+    "                       ttyUSB0, which the driver looks up under /dev/; COM10 and up\n"     \
+    "                       become \\\\.\\COM10 on Windows); a name that still does not fit is\n" \
+    "                       refused with a hint to make a short link\n"                         \
+    "  --baud N             bits per second, 1-65535 (default: the driver's, 9600)\n"          \
+    "  --data-bits N        5-8 (default 8)\n"                                                   \
+    "  --parity P           none, odd, even, mark or space (default none)\n"                    \
+    "  --stop-bits S        1, 1.5 or 2 (default 1)\n"                                           \
+    "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"  \
+    "                       driver counts in 10 ms units, so MS is rounded up to them;\n"       \
+    "                       0 does not wait\n" SIMULATE_OPTIONS
+
+#define FORMAT_OPTIONS                                                                           \
+    "output:\n"                                                                                  \
+    "  --format F           table (default), csv, json (one object a line) or influx\n"        \
+    "                       (InfluxDB line protocol: measurement chiller, tags station,\n"       \
+    "                       unit, address; fields status, result, read_seconds and v00-v82;\n" \
+    "                       ns time stamp). Every record carries its status: ok, refused,\n"    \
+    "                       line_failure or device_failure. Slots the monitor text gives\n"    \
+    "                       no value are '-' in a table, empty in csv, null in json and\n"      \
+    "                       left out of influx. Records go to standard output, flushed one\n" \
+    "                       by one; messages go to standard error.\n"
+
+const char kInfo[] = "usage: " LUMHOST_NAME
+                     " info [--library PATH]\n"
+                     "\n"
+                     "Shows the driver's banner, the equipment it serves, the size of the station\n"
+                     "block a host allocates, and the default line settings. Needs no device.\n"
+                     "\n"
+                     "example:\n"
+                     "  " LUMHOST_NAME " info\n";
+
+const char kParse[] = "usage: " LUMHOST_NAME
+                      " parse ADDRESS [--translator 0|1] [--station N] [--format table|json]\n"
+                      "\n"
+                      "Runs SingleParse and BlockParse (count 84) on a tag address and shows what\n"
+                      "the driver made of it: valid or refused, unit, point kind and point number.\n"
+                      "Needs no device; the translator kind comes from the station's init file.\n"
+                      "\n"
+                      "Addresses: a point-kind letter (C control point, M monitor point), three\n"
+                      "digits, up to three more digits or spaces; eight characters at most.\n"
+                      "  YORK TALK comms TRANSLATOR: unit digit at position 2, point at 3-4\n"
+                      "    (M101: unit 1, point 1; C109: setpoint 1 of unit 1)\n"
+                      "  TRANSLATOR XL: monitor unit at 2-3, point at 4-5 (M0101: unit 1);\n"
+                      "    control point at 3-4, points 65/66 with a unit 1-64 at 5-6 (C06501)\n"
+                      "A block tag (read, poll) is a monitor address of point 1.\n"
+                      "\n" STATION_OPTIONS
+                      "\n"
+                      "exit status: 0 when SingleParse accepts the address, 1 when it refuses it.\n"
+                      "\n"
+                      "examples:\n"
+                      "  " LUMHOST_NAME " parse M101\n"
+                      "  " LUMHOST_NAME " parse C06501 --translator 1 --format json\n";
+
+const char kRead[] = "usage: " LUMHOST_NAME
+                     " read ADDRESS [line options] [--format F]\n"
+                     "\n"
+                     "Starts the station (ColdStart: opens the device, closes the translator's\n"
+                     "link and logs off; it pauses 6 s), reads the unit's monitor pages once\n"
+                     "(BlockRead) and shows the 83 values with the monitor line each comes from,\n"
+                     "then ends the station (EndLum, 3 s). The address is checked with BlockParse\n"
+                     "first: it must be a block tag, M101 (YORK TALK comms TRANSLATOR) or M0101\n"
+                     "(TRANSLATOR XL).\n"
+                     "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
+                     "\n"
+                     "exit status: 0 read, 1 address refused, 2 line failure, 3 device failure\n"
+                     "(see " LUMHOST_NAME " --help).\n"
+                     "\n"
+                     "examples:\n"
+                     "  " LUMHOST_NAME " read M101 --device " LUMHOST_DEVICE_EXAMPLE "\n"
+                     "  " LUMHOST_NAME " read M0101 --translator 1 --device " LUMHOST_DEVICE_EXAMPLE
+                     " --format json\n"
+#if !defined(_WIN32)
+                     "  lumhost read M101 --simulate --format csv\n"
+#endif
+    ;
+
+const char kPoll[] = "usage: " LUMHOST_NAME
+                     " poll ADDRESS [--interval SECONDS | --stdin-trigger] [--count N]\n"
+                     "              [line options] [--format F]\n"
+                     "\n"
+                     "Starts the station once and reads the block again and again: every\n"
+                     "--interval seconds (default 10, counted from the start of each read), or\n"
+                     "once per line on standard input with --stdin-trigger (Telegraf execd with\n"
+                     "signal = \"STDIN\", a Node-RED exec node in daemon mode). It ends after\n"
+                     "--count reads, at the end of the input, or on Ctrl-C, always with EndLum,\n"
+                     "and then prints reads, failures, failure rate and mean read time to\n"
+                     "standard error. A failed read is a record too (its status says how it\n"
+                     "failed); after three failures in a row the device is reopened and the\n"
+                     "translator logged on afresh (CloseCom, ReOpenCom, WarmStart).\n"
+                     "\n"
+                     "  --interval SECONDS   time between reads (default 10; decimals allowed)\n"
+                     "  --count N            stop after N reads\n"
+                     "  --stdin-trigger      one read per input line; stop at the end of input\n"
+                     "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
+                     "\n"
+                     "exit status: 0 when every read succeeded, else the code of the last failed\n"
+                     "one (2 line failure, 3 device failure); 1 address refused.\n"
+                     "\n"
+                     "examples:\n"
+                     "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE " --interval 30\n"
+                     "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE
+                     " --stdin-trigger --format influx\n"
+#if !defined(_WIN32)
+                     "  lumhost poll M101 --simulate --count 3 --interval 1 --format json\n"
+#endif
+    ;
+
+const char kWrite[] = "usage: " LUMHOST_NAME
+                      " write ADDRESS VALUE [line options]\n"
+                      "\n"
+                      "Starts the station, checks the address with SingleParse, writes the value\n"
+                      "(SingleWrite) and ends the station. VALUE is a number for a setpoint\n"
+                      "(45.5, -2) or on/off (1/0) for a contact. Only control points (C...) are\n"
+                      "written:\n"
+                      "  YORK TALK comms TRANSLATOR: C100-C108 contacts 0-8, C109 and C110\n"
+                      "    setpoints 1 and 2 (the digit after C is the unit)\n"
+                      "  TRANSLATOR XL: C000-C064 on/off (the translator's switch telegram\n"
+                      "    starts and stops the unit), C06501 and C06601 setpoints 1 and 2 (the\n"
+                      "    digits after 65/66, 01-64, are checked but not sent)\n"
+                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS
+                      "\n"
+                      "exit status: 0 written, 1 refused (no such point, or a value the telegram\n"
+                      "cannot carry), 2 the translator did not accept it, 3 device failure.\n"
+                      "\n"
+                      "examples:\n"
+                      "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE "\n"
+                      "  " LUMHOST_NAME " write C101 off --device " LUMHOST_DEVICE_EXAMPLE "\n"
+                      "  " LUMHOST_NAME " write C06501 44 --translator 1 --device " LUMHOST_DEVICE_EXAMPLE
+                      "\n";
+
+const char kDemo[] =
+#if defined(_WIN32)
+    "usage: " LUMHOST_NAME
+    " demo\n"
+    "\n"
+    "The demo runs against the translator simulator, which runs on Linux only.\n";
+#else
+    "usage: lumhost demo [--simulate 0|1] [--station N] [--timeout-ms MS] [-v|-vv]\n"
+    "\n"
+    "A whole commissioning session in one process against the translator\n"
+    "simulator, no hardware needed: ColdStart, a block read shown as a table, a\n"
+    "setpoint write (45.5), a second block read with the slots the write changed\n"
+    "marked, EndLum. --simulate 1 runs it against a TRANSLATOR XL. The station's\n"
+    "init file is written in the current directory. Takes about 12 seconds,\n"
+    "most of it the driver's fixed pauses.\n"
+    "\n"
+    "examples:\n"
+    "  lumhost demo\n"
+    "  lumhost demo --simulate 1 -v\n";
+#endif
+
+}  // namespace
+
+std::string HelpText(Command topic) {
+    switch (topic) {
+        case Command::kInfo: return kInfo;
+        case Command::kParse: return kParse;
+        case Command::kRead: return kRead;
+        case Command::kPoll: return kPoll;
+        case Command::kWrite: return kWrite;
+        case Command::kDemo: return kDemo;
+        case Command::kNone:
+        case Command::kHelp: break;
+    }
+    return kOverview;
+}
+
+}  // namespace lumhost

@@ -1,0 +1,50 @@
+// One block read as a record, and its text in each output format.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "exit_codes.h"
+#include "monitor_text.h"
+#include "vorev/lum.h"
+
+namespace lumhost {
+
+struct ReadRecord {
+    std::int64_t timeNs = 0;  // wall clock when the read ended, ns since 1970-01-01 UTC
+    int station = 0;
+    int unit = 0;             // the unit the address names
+    std::string address;
+    Outcome outcome = Outcome::kOk;
+    int result = 0;           // the driver's result code
+    double seconds = 0.0;     // how long the read took
+    std::array<float, LUM_VALUES_PER_BLOCK> values{};  // NaN: the slot got no value
+    SlotLabels labels;        // empty after a failed read
+    std::string message;      // a failed read: what happened and what to check
+};
+
+// Every slot NaN: the driver writes only the slots its lines give a value.
+void ClearValues(ReadRecord& record);
+
+// The shortest text that reads back as the same float ("44.2", "0", "1e+06").
+std::string FloatText(float value);
+// "2024-05-01T12:00:00.123Z".
+std::string IsoTime(std::int64_t timeNs);
+
+// A table for people. With `previous`, slots whose value differs from it
+// are marked with '*'. Ends with a line feed.
+std::string TableText(const ReadRecord& record, const ReadRecord* previous);
+// time,station,address,unit,status,result,read_seconds,v00,...,v82
+std::string CsvHeader();
+std::string CsvLine(const ReadRecord& record);
+// One JSON object on one line.
+std::string JsonLine(const ReadRecord& record);
+// InfluxDB line protocol: chiller,station=..,unit=..,address=.. fields ns.
+std::string InfluxLine(const ReadRecord& record);
+
+// JSON string literal of `text`, quotes included; bytes outside printable
+// ASCII are escaped.
+std::string JsonString(const std::string& text);
+
+}  // namespace lumhost

@@ -1,0 +1,70 @@
+// What lumhost needs from the operating system, one small back end per
+// platform: *_posix.cpp on Linux, *_win32.cpp on Windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumhost {
+
+// ---- library loading (library_*.cpp)
+// The directory of the running executable, with a trailing separator.
+std::string ExecutableDirectory();
+// The driver library built beside the executable: libvorev.so / vorev.dll.
+std::string DefaultLibraryPath();
+// Loads the library at `path` and returns the address of its export `name`;
+// nullptr with `error` set when either fails. The library stays loaded.
+void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error);
+
+// ---- terminal (terminal_*.cpp)
+bool StderrIsTerminal();
+// Makes the console show UTF-8 where it has to be told (Windows).
+void PrepareConsoleOutput();
+
+// ---- interruption (interrupt_*.cpp)
+// Ctrl-C (and SIGTERM on Linux): the first one sets the flag and lets the
+// running driver call finish so the station can be ended cleanly; a second
+// one ends the process at once. Writing to a closed pipe does not kill the
+// process: the write fails instead.
+void InstallInterruptHandler();
+bool Interrupted();
+
+// ---- time and threads (thread_*.cpp)
+void SleepMilliseconds(unsigned milliseconds);
+// One lock for everything written to standard error while a ticker runs.
+void LockConsole();
+void UnlockConsole();
+// Calls tick(argument) every intervalMs on a thread of its own until
+// StopTicker, which waits for the thread to end.
+struct Ticker;
+Ticker* StartTicker(void (*tick)(void*), void* argument, unsigned intervalMs);
+void StopTicker(Ticker* ticker);
+
+// ---- device names (device_path_*.cpp)
+// The canonical path of an existing file (symbolic links followed); empty
+// when it does not exist or the platform has no such notion.
+std::string CanonicalPath(const std::string& path);
+// A symbolic link `link` to `target`; false when it cannot be made.
+bool MakeSymbolicLink(const std::string& target, const std::string& link);
+void RemoveSymbolicLink(const std::string& link);
+long ProcessId();
+std::string CurrentDirectory();
+
+// ---- translator simulator (simulator_*.cpp; Linux only)
+struct SimulatorRun {
+    long pid = -1;
+    int stdinPipe = -1;
+    int stdoutPipe = -1;
+    std::string device;  // as the simulator announced it
+};
+// Starts `executable` with `arguments` and --exit-on-stdin-eof in a process
+// group of its own (Ctrl-C on the terminal leaves it to lumhost to end), and
+// waits, bounded, for its "device: PATH" line.
+bool StartSimulator(const std::string& executable, const std::vector<std::string>& arguments, SimulatorRun& run,
+                    std::string& error);
+// Closes its standard input (it ends on that), then SIGTERM and SIGKILL
+// after bounds.
+void StopSimulator(SimulatorRun& run);
+bool SimulatorAvailable();
+
+}  // namespace lumhost
