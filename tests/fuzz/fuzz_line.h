@@ -1,0 +1,77 @@
+// A serial line for the fuzz targets: after each telegram the driver writes,
+// the next of the fuzzer's replies arrives, one byte every `byteMs` ms on a
+// virtual clock. Pauses and read time-outs advance that clock instead of
+// waiting. Constructing one installs it in place of the native serial
+// platform; destroying it restores the native one. One at a time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "serial/serial_platform.h"
+
+namespace vorev_fuzz {
+
+struct LineFaults {
+    std::uint32_t failWritesFrom = 0;  // the n-th write and all later ones fail; 0: none
+    std::uint32_t failReadsFrom = 0;   // the n-th platform read and all later ones fail; 0: none
+    bool shortWrites = false;          // every write puts one byte less on the line
+    bool failInputQuery = false;       // the count of waiting bytes cannot be read
+};
+
+class FuzzLine {
+public:
+    static constexpr vorev::PortHandle kHandle = 0x51;
+    // A command that makes more platform calls than this does not end.
+    static constexpr std::uint64_t kMaxPlatformCalls = 2000000;
+
+    FuzzLine(std::vector<std::string> replies, std::uint32_t byteMs, LineFaults faults);
+    ~FuzzLine();
+    FuzzLine(const FuzzLine&) = delete;
+    FuzzLine& operator=(const FuzzLine&) = delete;
+
+    // The telegrams the driver wrote, including failed writes.
+    const std::vector<std::string>& Writes() const { return writes_; }
+    std::uint64_t NowMs() const { return now_; }
+
+private:
+    struct PendingByte {
+        std::uint64_t atMs;
+        std::uint8_t byte;
+    };
+
+    static FuzzLine* active_;
+    static const vorev::SerialPlatform kPlatform;
+
+    static FuzzLine& Active();
+    static std::int32_t Open(const char* name, const vorev::LineSettings& line, vorev::PortHandle* handle);
+    static bool Close(vorev::PortHandle handle);
+    static bool GetReadTimeoutMs(vorev::PortHandle handle, std::uint32_t* ms);
+    static bool SetReadTimeoutMs(vorev::PortHandle handle, std::uint32_t ms);
+    static bool InputWaiting(vorev::PortHandle handle, std::uint32_t* count);
+    static bool ReadOnce(vorev::PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std::uint32_t* got);
+    static bool Write(vorev::PortHandle handle, const std::uint8_t* bytes, std::uint32_t count,
+                      std::uint32_t* written);
+    static void Pause(std::uint32_t ms);
+    static std::uint64_t Now();
+
+    static void CheckHandle(vorev::PortHandle handle);
+
+    std::deque<std::string> replies_;
+    std::deque<PendingByte> input_;
+    std::vector<std::string> writes_;
+    std::uint32_t byteMs_;
+    LineFaults faults_;
+    std::uint32_t reads_ = 0;
+    std::uint64_t calls_ = 0;
+    std::uint64_t now_ = 0;
+    std::uint32_t timeoutMs_ = 1000;
+};
+
+// With VOREV_FUZZ_SHOW set in the environment, prints a command's result and
+// the telegrams it wrote: for looking at what one input does.
+void ShowRun(std::int32_t result, const std::vector<std::string>& writes);
+
+}  // namespace vorev_fuzz
