@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test of vorev: installs what is missing, builds the Linux
 # library and its tests, runs them plain and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, builds the 32-bit Windows DLL and checks its
-# exports and imports. Exits non-zero when anything fails.
+# UndefinedBehaviorSanitizer, builds the 32-bit Windows DLL, checks its
+# exports and imports and runs it under Wine against the simulator, and
+# fuzzes every fuzz target briefly. Exits non-zero when anything fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,5 +31,11 @@ step "Win32 DLL build and its exports and imports"
 cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-mingw -j "$jobs"
 bash scripts/check-dll.sh build-mingw
+
+step "the 32-bit DLL under Wine, end to end"
+bash scripts/wine-test.sh build-mingw build
+
+step "fuzzing every target briefly"
+bash scripts/fuzz.sh 10
 
 step "all tests passed"

@@ -248,7 +248,7 @@ TEST_F(TranslatorTest, WritesShowInTheNextMonitorPages) {
   ASSERT_EQ(before[static_cast<std::size_t>(SlotOfPoint(41))], 1.0f);  // RMT START/STOP made
   ASSERT_EQ(before[static_cast<std::size_t>(SlotOfPoint(27))], 0.0f);  // COMPRESSOR ON
 
-  // The driver sends 45.1 as "45.09"; the page shows one decimal.
+  // A translator takes what it is sent: "45.09" stands at 45.09, shown with one decimal.
   ASSERT_EQ(Say("f01s01p09e45.09e\r").size(), 36u);
   ASSERT_EQ(Say("f01s01p10e85.00e\r").size(), 36u);
   ASSERT_EQ(Say("f01s01p01e0e\r").size(), 36u);  // stop the unit
