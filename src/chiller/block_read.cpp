@@ -111,6 +111,12 @@ std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::i
         LogLine(kLevelDetail, "VOREV: BlockRead() failed to find 'MONITOR UNIT' in data response string");
         return LUM_REFUSED;
     }
+    // A zero byte inside the reply would cut the text appended to rx short,
+    // and every later line would be decoded into the wrong slot.
+    if (TextLength(page.text, sizeof page.text) < static_cast<std::size_t>(kListReply)) {
+        LogLine(kLevelDetail, "VOREV: BlockRead() zero byte in data response string");
+        return LUM_REFUSED;
+    }
     LogLine(kLevelDetail, "VOREV: BlockRead() 'MONITOR UNIT' found OK in data response string");
     if (!AppendToRx(station, page)) return LUM_REFUSED;
 

@@ -10,6 +10,9 @@ std::atomic<const SerialPlatform*> g_installedPlatform{nullptr};
 
 constexpr std::uint32_t kPurgeTimeoutUnits = 5;  // 50 ms
 constexpr std::uint32_t kPurgeChunk = 512;
+// A line that never falls quiet would keep the discard going for as long as
+// it sends: the discard ends after this long, and the caller goes on.
+constexpr std::uint64_t kPurgeMaxMs = 500;
 constexpr std::uint64_t kMaxTimeoutMs = 0x7FFFFFFFu;
 
 }  // namespace
@@ -75,6 +78,7 @@ std::int32_t ComPurge(PortHandle handle) {
     const std::int32_t previous = ComSetReadTimeout(handle, kPurgeTimeoutUnits);
     std::uint8_t scratch[kPurgeChunk];
     bool lastReadFailed = false;
+    const std::uint64_t started = ActivePlatform().nowMs();
     for (;;) {
         std::uint32_t got = 0;
         if (!ActivePlatform().readOnce(handle, scratch, kPurgeChunk, &got)) {
@@ -82,6 +86,7 @@ std::int32_t ComPurge(PortHandle handle) {
             break;
         }
         if (got < kPurgeChunk) break;
+        if (ActivePlatform().nowMs() - started >= kPurgeMaxMs) break;
     }
     if (previous != 0) ComSetReadTimeout(handle, previous);
     return lastReadFailed ? kComOpenFailed : kComOk;
