@@ -100,6 +100,18 @@ TEST(ComPurge, FailedQueryStillPurgesAndAFailedReadGivesOne) {
     EXPECT_EQ(line.ReadTimeoutMs(), 1000u);  // restored after the failed read too
 }
 
+TEST(ComPurge, ALineThatNeverFallsQuietIsBounded) {
+    ScriptedLine line;
+    line.Arrive(std::string(100000, 'b'), 0, 1);  // a byte every millisecond
+    line.AdvanceMs(1);
+    EXPECT_EQ(ComPurge(kPort), vorev::kComOk);
+    EXPECT_LE(line.ReadRequests().size(), 8u);  // 4096 bytes in 512-byte reads
+    EXPECT_LT(line.NowMs(), 10000u);
+    EXPECT_EQ(line.ReadTimeoutMs(), 1000u);
+    line.AdvanceMs(200000);
+    EXPECT_GT(line.WaitingBytes(), 90000u);  // the rest is left for the next reader
+}
+
 TEST(ComSetReadTimeout, ReportsThePreviousValueInTenMillisecondUnits) {
     ScriptedLine line;
     EXPECT_EQ(ComSetReadTimeout(kPort, 100), 100);  // 1000 ms after open, same value

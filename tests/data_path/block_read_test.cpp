@@ -229,6 +229,16 @@ TEST_F(BlockRead, ZeroByteInTheListReplyHidesWhatFollows) {
     EXPECT_EQ(CapturedTexts().back(), "VOREV: BlockRead() failed to find 'MONITOR UNIT' in data response string");
 }
 
+TEST_F(BlockRead, ZeroByteAfterTheMonitorMarkFailsRatherThanShiftSlots) {
+    ScriptedLine line;
+    std::string reply = ListReply();
+    reply[60] = '\0';
+    for (int i = 0; i < 3; ++i) line.Expect("list f02,s01\r", reply);
+    EXPECT_EQ(Read(), LUM_REFUSED);
+    EXPECT_EQ(line.Writes().size(), 3u);  // no page asked for
+    EXPECT_TRUE(ValuesUntouched());
+}
+
 TEST_F(BlockRead, PageFailuresEndTheAttempt) {
     struct Case {
         const char* name;
