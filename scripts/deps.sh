@@ -3,7 +3,7 @@
 # is missing. Needs root for apt-get; prints what it installs.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-i686 binutils-mingw-w64-i686)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-tidy cppcheck g++-mingw-w64-i686 binutils-mingw-w64-i686)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -16,6 +16,9 @@ step() { printf '\n=== %s\n' "$*"; }
 step "dependencies"
 bash scripts/deps.sh
 
+step "static analysis: clang-tidy, cppcheck, format strings"
+bash scripts/static-analysis.sh
+
 step "Linux build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"

@@ -156,7 +156,8 @@ std::int32_t BlockRead(DriverRequest* request) {
     }
 
     std::memset(station.command, 0, sizeof station.command);
-    std::snprintf(station.command, sizeof station.command, "list f02,s%02d\r", block.unit & 0x0F);
+    // Four bits of unit number give two digits: the telegram always fits.
+    (void)std::snprintf(station.command, sizeof station.command, "list f02,s%02d\r", block.unit & 0x0F);
 
     PageBuffer page;
     std::int32_t result = LUM_DONE;

@@ -26,7 +26,7 @@ struct ReplyBuffer {
     char bytes[kReplyBufferSize + 1];
 };
 
-bool LogOnToXl(StationContext& station, ReplyBuffer& reply) {
+bool LogOnToXl(const StationContext& station, ReplyBuffer& reply) {
     SendText(station, "logon\r");
     ReceiveStr(station, reply.bytes, kLogonReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
@@ -64,7 +64,7 @@ bool YorkInit(StationContext& station) {
     return ok;
 }
 
-bool OpenChiller(StationContext& station) {
+bool OpenChiller(const StationContext& station) {
     ReplyBuffer reply;
     std::memset(&reply, 0, sizeof reply);
     LogLine(kLevelDetail, "LUMSO: Opening Chiller...");

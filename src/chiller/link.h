@@ -20,7 +20,7 @@ constexpr char kXlLogonPasswordDigit = '7';
 bool YorkInit(StationContext& station);
 
 // Opens the XL link to the chiller. Returns true when opening FAILED.
-bool OpenChiller(StationContext& station);
+bool OpenChiller(const StationContext& station);
 
 // Closes the link. Returns true when the translator did NOT answer.
 bool CloseChiller(StationContext& station);

@@ -41,8 +41,8 @@ long DecimalMagnitude(const char* digits, const char* end, long exponent) {
         if (significant) ++integerDigits;
     }
     if (integerDigits > 0) return integerDigits + exponent;
-    long leadingZeros = 0;
     if (p < end && *p == '.') {
+        long leadingZeros = 0;
         for (++p; p < end && *p == '0'; ++p) ++leadingZeros;
         if (p < end && IsDigit(*p)) return exponent - leadingZeros;
     }

@@ -83,7 +83,7 @@ char UpperChar(char c) {
 
 bool CopyTagAddress(const char* address, TagAddressCopy& copy) {
     std::size_t length = 0;
-    while (address[length] != '\0' && length < copy.size()) {
+    while (length < copy.size() && address[length] != '\0') {
         copy[length] = UpperChar(address[length]);
         ++length;
     }

@@ -92,7 +92,7 @@ bool ReadInitLine(std::FILE* file, char* line, std::size_t size) {
 void ReadInitFile(std::int32_t station, StationContext& context) {
     context.translator = 0;
     char name[kInitFileNameSize];
-    std::snprintf(name, sizeof name, "vorEV%.2d.int", static_cast<int>(station));
+    (void)std::snprintf(name, sizeof name, "vorEV%.2d.int", static_cast<int>(station));  // always fits
     std::FILE* file = std::fopen(name, "r");
     if (file == nullptr) {
         LogLine(kLevelDetail, "VorEV : File %s not found. configured for YORK TALK comms TRANSLATOR", name);
@@ -104,7 +104,7 @@ void ReadInitFile(std::int32_t station, StationContext& context) {
         if (!ReadInitLine(file, line, sizeof line)) break;
         HandleLine(line, context);
     }
-    std::fclose(file);
+    (void)std::fclose(file);  // read only: nothing is lost if closing fails
 }
 
 }  // namespace vorev

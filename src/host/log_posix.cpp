@@ -27,7 +27,7 @@ int StandardErrorLog(int level, const char* format, ...) {
     const int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (length < 0) line[0] = '\0';
-    std::fprintf(stderr, "vorev [%d] %s\n", level, line);
+    (void)std::fprintf(stderr, "vorev [%d] %s\n", level, line);  // nowhere else to report a failure
     return 0;
 }
 

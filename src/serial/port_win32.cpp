@@ -25,8 +25,10 @@ static_assert(sizeof(HANDLE) == sizeof(PortHandle), "a HANDLE fits the 32-bit po
 constexpr DWORD kQueueBytes = 1200;
 constexpr DWORD kOpenReadTimeoutMs = 1000;
 
+// The port word is all the context has room for, so the handle must make the
+// round trip through an integer.
 HANDLE ToHandle(PortHandle handle) {
-    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));  // NOLINT(performance-no-int-to-ptr)
 }
 
 PortHandle FromHandle(HANDLE handle) {
@@ -41,6 +43,8 @@ std::int32_t CloseWith(HANDLE device, std::int32_t code, PortHandle* handle) {
 
 std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle) {
     *handle = 0;
+    // A const handle value, as meant: HANDLE is opaque and never dereferenced.
+    // NOLINTNEXTLINE(misc-misplaced-const)
     const HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     // 0 stands for "no device" in the port word; the system never hands it out.
@@ -82,7 +86,7 @@ bool GetReadTimeoutMs(PortHandle handle, std::uint32_t* ms) {
 }
 
 bool SetReadTimeoutMs(PortHandle handle, std::uint32_t ms) {
-    const HANDLE device = ToHandle(handle);
+    const HANDLE device = ToHandle(handle);  // NOLINT(misc-misplaced-const): see Open
     COMMTIMEOUTS timeouts;
     if (!GetCommTimeouts(device, &timeouts)) return false;
     if (ms == 0) {

@@ -23,7 +23,8 @@ std::size_t PutTraceItem(char* line, std::size_t pos, unsigned char byte) {
     if (byte == '\0') shown = "<Nul>";
     if (shown != nullptr) {
         const std::size_t length = std::strlen(shown);
-        std::memcpy(line + pos, shown, length);
+        // A piece of the line: TraceTelegram ends the whole line with its zero byte.
+        std::memcpy(line + pos, shown, length);  // NOLINT(bugprone-not-null-terminated-result)
         return pos + length;
     }
     line[pos] = static_cast<char>(byte);
@@ -33,23 +34,23 @@ std::size_t PutTraceItem(char* line, std::size_t pos, unsigned char byte) {
 
 }  // namespace
 
-bool SendStr(StationContext& station, const char* bytes, std::int32_t length) {
+bool SendStr(const StationContext& station, const char* bytes, std::int32_t length) {
     ComPurge(station.port);
     LogLine(kLevelNotice, "VOREV: SendStr() sending...");
     TraceTelegram(kTraceSent, bytes, length & 0xFFFF);
     return ComWrite(station.port, bytes, length, nullptr) == kComOk;
 }
 
-bool SendText(StationContext& station, const char* text) {
+bool SendText(const StationContext& station, const char* text) {
     return SendStr(station, text, static_cast<std::int32_t>(std::strlen(text)));
 }
 
-bool ReceiveStr(StationContext& station, char* buffer, std::int32_t count) {
+bool ReceiveStr(const StationContext& station, char* buffer, std::int32_t count) {
     std::int32_t received = 0;
     return ComRead(station.port, buffer, count, &received) == kComOk && received == count;
 }
 
-void DrainInput(StationContext& station) {
+void DrainInput(const StationContext& station) {
     ComSetReadTimeout(station.port, kDrainTimeoutUnits);
     const std::uint64_t started = ActivePlatform().nowMs();
     char scratch = 0;

@@ -14,20 +14,20 @@ constexpr char kTraceReceived[] = "DCE: ";
 
 // Discards stale input, logs and traces the telegram, writes it. True when
 // every byte was written.
-bool SendStr(StationContext& station, const char* bytes, std::int32_t length);
+bool SendStr(const StationContext& station, const char* bytes, std::int32_t length);
 
 // Sends a zero-terminated telegram text.
-bool SendText(StationContext& station, const char* text);
+bool SendText(const StationContext& station, const char* text);
 
 // Reads exactly `count` bytes into `buffer` within the station's read
 // time-out. The bytes that arrived stay at the start of the buffer; nothing
 // is terminated, traced or logged.
-bool ReceiveStr(StationContext& station, char* buffer, std::int32_t count);
+bool ReceiveStr(const StationContext& station, char* buffer, std::int32_t count);
 
 // Swallows what the line still delivers until it stays quiet for 40 ms, then
 // puts the station's own read time-out back in force. A line that never falls
 // quiet is drained for at most kDrainMaxBytes bytes or kDrainMaxMs ms.
-void DrainInput(StationContext& station);
+void DrainInput(const StationContext& station);
 constexpr std::int32_t kDrainMaxBytes = 4096;
 constexpr std::uint32_t kDrainMaxMs = 5000;
 

@@ -30,7 +30,7 @@ constexpr std::size_t kMaxNameScan = kMaxDevicePath;
 // Output flush bound: a kernel output buffer of 4096 bytes, at most 12 bits
 // per character (start, 8 data, parity, 2 stop).
 constexpr std::uint32_t kWriteStallBaseMs = 3000;
-constexpr std::uint64_t kOutputBufferBits = 4096u * 12u;
+constexpr std::uint64_t kOutputBufferBits = std::uint64_t{4096} * 12u;
 
 constexpr tcflag_t kComparedFlags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
 constexpr tcflag_t kPseudoTerminalForced = CSIZE | PARENB;
@@ -63,7 +63,8 @@ bool Join(const char* folder, const char* name, char* path, std::size_t size) {
     const std::size_t folderLength = std::strlen(folder);
     const std::size_t nameLength = std::strlen(name);
     if (folderLength + nameLength + 1 > size) return false;
-    std::memcpy(path, folder, folderLength);
+    // The name follows at once, its zero byte with it.
+    std::memcpy(path, folder, folderLength);  // NOLINT(bugprone-not-null-terminated-result)
     std::memcpy(path + folderLength, name, nameLength + 1);
     return true;
 }

@@ -9,6 +9,6 @@ int RunInfo(const Options& options);
 int RunParse(const Options& options);
 int RunRead(const Options& options);  // read and poll
 int RunWrite(const Options& options);
-int RunDemo(const Options& options);
+int RunDemo(const Options& given);
 
 }  // namespace lumhost

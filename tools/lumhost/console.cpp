@@ -26,7 +26,8 @@ struct ProgressLine {
     Ticker* ticker = nullptr;
 };
 
-ProgressLine g_progress;
+// Its members' default constructors allocate nothing.
+ProgressLine g_progress;  // NOLINT(cert-err58-cpp)
 
 // Called with the console lock held.
 void ClearProgressLocked() {

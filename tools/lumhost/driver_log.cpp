@@ -17,7 +17,9 @@ struct CallLog {
     int telegrams = 0;
 };
 
-CallLog g_log;
+// std::deque's default constructor may allocate; a tool that cannot get a few
+// hundred bytes before main could not run anyway.
+CallLog g_log;  // NOLINT(cert-err58-cpp)
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;

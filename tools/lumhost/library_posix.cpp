@@ -34,6 +34,9 @@ void* LoadLibraryEntry(const std::string& path, const char* name, std::string& e
         dlclose(handle);
         return nullptr;
     }
+    // The library stays loaded for the rest of the process: `handle` is
+    // deliberately never closed.
+    // cppcheck-suppress resourceLeak
     return entry;
 }
 

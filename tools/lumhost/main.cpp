@@ -16,8 +16,8 @@ namespace {
 
 int ShowHelp(lumhost::Command topic) {
     const std::string text = lumhost::HelpText(topic);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? lumhost::kExitDone : lumhost::kExitOutput;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written ? lumhost::kExitDone : lumhost::kExitOutput;
 }
 
 }  // namespace

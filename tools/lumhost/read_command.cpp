@@ -55,6 +55,8 @@ bool RecoverStation(HostSession& session) {
         ShowFailedCallLog("ReOpenCom");
         return false;
     }
+    // cppcheck takes the braced initialiser for a statement that casts and drops a value.
+    // cppcheck-suppress constStatement
     WarmStartParams warm{static_cast<std::uint16_t>(session.station.number)};
     CallDriver(session.station, LUM_WARM_START, &warm, "WarmStart: closing the link, logging off");
     return true;

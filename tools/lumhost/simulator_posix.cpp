@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "platform.h"
 
@@ -74,6 +75,7 @@ bool StartSimulator(const std::string& executable, const std::vector<std::string
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back("--exit-on-stdin-eof");
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (std::string& argument : argv) raw.push_back(argument.data());
     raw.push_back(nullptr);
 
@@ -130,7 +132,7 @@ void StopSimulator(SimulatorRun& run) {
                     deadline = Clock::now() + std::chrono::milliseconds(kStopBoundMs);
                 }
             } else {
-                usleep(10000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
         run.pid = -1;

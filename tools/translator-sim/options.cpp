@@ -8,7 +8,7 @@ namespace translator_sim {
 namespace {
 
 constexpr long maxBaud = 4000000;
-constexpr long maxIdleSeconds = 86400 * 7;
+constexpr long maxIdleSeconds = 86400L * 7;
 constexpr std::size_t maxLinkPassword = 32;
 
 bool ParseNumber(const std::string& text, long low, long high, long& value) {
