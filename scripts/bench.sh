@@ -1,33 +1,87 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, in build-bench) and runs them with
-# repetitions. Each family of benchmarks writes its results as JSON under
-# bench/ and prints a short table of medians.
+# Builds the benchmarks (Release, in build-bench), runs them and writes
+# bench/results.md: the machine, the date and every figure with its target.
 #
-#   scripts/bench.sh              every family
-#   scripts/bench.sh cpu          only the named families
+#   scripts/bench.sh              every family: cpu line stations
+#   scripts/bench.sh cpu line     only the named families
+#
+# Families:
+#   cpu       Google Benchmark: CPU time and heap allocations per request of
+#             the driver's paths against a scripted line (vorev_bench)
+#   line      the real libvorev.so over pseudo-terminals against the
+#             simulator paced at 9600, 19200 and 57600 Bd: wall time of block
+#             reads and writes against the line-time limit, read time-out
+#             precision, CPU per block read beside a plain pyserial client
+#             (bench/baseline_client.py) and the line's floor
+#   stations  many stations served from one process at 9600 Bd: CPU share
+#             of one core
+#
+# Each family writes its section under build-bench/results/; bench/results.md
+# is put together from the sections there, so a family run alone replaces
+# only its own section (each section carries its date and machine load).
 #
 # BENCH_REPETITIONS (default 5) and BENCH_MIN_TIME (seconds per repetition,
-# default 0.5) tune the runs.
+# default 0.5) tune the cpu family; BENCH_READS (default 8) the timed block
+# reads per line station, BENCH_STATIONS (default 16,32,64) and
+# BENCH_STATION_SECONDS (default 20) the stations family. BENCH_QUIET_WAIT
+# (seconds, default 0) waits up to that long before each family for the
+# machine's one-minute load to fall below 1: CPU figures taken beside other
+# work are worth little.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$root/build-bench"
+sections="$build_dir/results"
+results="$root/bench/results.md"
 repetitions=${BENCH_REPETITIONS:-5}
 min_time=${BENCH_MIN_TIME:-0.5}
+reads=${BENCH_READS:-8}
+stations=${BENCH_STATIONS:-16,32,64}
+station_seconds=${BENCH_STATION_SECONDS:-20}
+quiet_wait=${BENCH_QUIET_WAIT:-0}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 2 ] && jobs=2
 
 build() {
   # The tests are not needed for the numbers; leaving them out keeps the build short.
   cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVOREV_BENCH=ON -DVOREV_TESTS=OFF >/dev/null
-  cmake --build "$build_dir" -j "$jobs" --target vorev_bench
+  cmake --build "$build_dir" -j "$jobs" --target vorev_bench vorev_line_bench
+}
+
+# The baseline client runs on Debian's Python with Debian's pyserial.
+ensure_pyserial() {
+  if ! dpkg-query -W python3-serial >/dev/null 2>&1; then
+    echo "bench: installing python3-serial for the baseline client"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-serial >/dev/null
+  fi
+}
+
+load_average() {
+  cut -d ' ' -f 1 /proc/loadavg
+}
+
+# Waits (bounded by BENCH_QUIET_WAIT) for the one-minute load to fall below 1.
+wait_for_quiet() {
+  local waited=0
+  while [ "$waited" -lt "$quiet_wait" ] && awk -v l="$(load_average)" 'BEGIN { exit !(l >= 1) }'; do
+    [ "$waited" -eq 0 ] && echo "bench: load $(load_average), waiting up to ${quiet_wait}s for a quiet machine"
+    sleep 10
+    waited=$((waited + 10))
+  done
+}
+
+# The heading of a section: its title, date and the load it ran beside.
+section_heading() {
+  printf '## %s\n\n%s, one-minute load at start %s\n\n' "$1" "$(date -u '+%Y-%m-%d %H:%M UTC')" "$(load_average)"
 }
 
 # Prints, from Google Benchmark's console output on standard input, each
 # benchmark's median CPU time, its coefficient of variation over the
-# repetitions, and its allocation counters per request.
+# repetitions, and its allocation counters per request. With "markdown" as
+# its argument, the same as Markdown table rows with the target of no heap
+# allocation by the driver.
 print_table() {
-  awk '
+  awk -v markdown="${1:-}" '
     function base(name) { sub(/_(median|cv)$/, "", name); return name }
     $1 ~ /_median$/ {
       name = base($1); order[++count] = name
@@ -40,6 +94,17 @@ print_table() {
     $1 ~ /_cv$/ { cv[base($1)] = $4 " %" }
     /ERROR OCCURRED/ { failed[++failures] = $0 }
     END {
+      if (markdown != "") {
+        print "| benchmark | CPU (median) | cv | driver allocs per request | target | met |"
+        print "|---|---|---|---|---|---|"
+        for (i = 1; i <= count; i++) {
+          n = order[i]
+          met = (allocs[n] == "0" || allocs[n] == "0/s") ? "yes" : "**no**"
+          printf "| %s | %s | %s | %s | 0 | %s |\n", n, time[n], cv[n], allocs[n], met
+        }
+        for (i = 1; i <= failures; i++) printf "\nFAILED: %s\n", failed[i]
+        exit
+      }
       printf "%-36s %14s %9s %8s %12s\n", "benchmark", "CPU (median)", "cv", "allocs", "line_allocs"
       for (i = 1; i <= count; i++) {
         n = order[i]
@@ -51,12 +116,15 @@ print_table() {
 }
 
 # The driver's CPU paths: tag parsing, page decoding, trace, and whole
-# requests through LumMain against the scripted line.
+# requests through LumMain against the scripted line. The full JSON stays in
+# the build tree.
 run_cpu() {
-  local out="$root/bench/results-cpu.json"
+  local out="$build_dir/results-cpu.json"
   local console
   console=$(mktemp)
   local status=0
+  local heading
+  heading=$(section_heading "CPU benchmarks (vorev_bench, scripted line, no waits)")
   "$build_dir/vorev_bench" \
     --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only=true \
@@ -64,20 +132,143 @@ run_cpu() {
     --benchmark_out="$out" --benchmark_out_format=json \
     --benchmark_counters_tabular=false >"$console" || status=$?
   print_table <"$console"
+  {
+    echo "$heading"
+    echo "CPU time per request of the driver alone (the line is a script with a virtual clock);"
+    echo "heap allocations counted against the driver while it serves a request."
+    echo
+    print_table markdown <"$console"
+  } >"$sections/1-cpu.md"
   rm -f "$console"
   echo "results: ${out#"$root"/}"
   return "$status"
 }
 
-families=("$@")
-[ ${#families[@]} -eq 0 ] && families=(cpu)
+# The line table of vorev_line_bench: the formula of the limit it printed,
+# then its rows.
+line_section() {
+  local heading=$1 rows=$2 console=$3
+  echo "$heading"
+  echo '```'
+  sed -n '/^  line-time limit/,/target is judged on it/p' "$console" | sed 's/^  //'
+  echo '```'
+  echo
+  echo "| figure | value | target | met |"
+  echo "|---|---|---|---|"
+  cat "$rows"
+}
 
-build
+# The real library on a line: operations against the line-time limit, read
+# time-outs, CPU per block read beside the pyserial baseline and the floor.
+run_line() {
+  ensure_pyserial
+  local rows console status=0
+  rows=$(mktemp)
+  console=$(mktemp)
+  local heading
+  heading=$(section_heading "Line benchmarks (libvorev.so over ptys against translator-sim)")
+  "$build_dir/vorev_line_bench" --reads "$reads" --baseline-reads "$reads" --markdown "$rows" \
+    | tee "$console" || status=$?
+  line_section "$heading" "$rows" "$console" >"$sections/2-line.md"
+  rm -f "$rows" "$console"
+  return "$status"
+}
+
+# Many stations from one process at 9600 Bd.
+run_stations() {
+  local rows status=0
+  rows=$(mktemp)
+  local heading
+  heading=$(section_heading "Stations served from one process (9600 Bd)")
+  "$build_dir/vorev_line_bench" --bauds none --timeouts none --baseline-reads 0 \
+    --stations "$stations" --station-seconds "$station_seconds" --markdown "$rows" || status=$?
+  {
+    echo "$heading"
+    echo "One simulator paced at 9600 Bd per station on its own pty, one thread per station doing block"
+    echo "reads back to back for ${station_seconds} s after all ColdStarts (made at once); CPU of the whole"
+    echo "process (getrusage) over that window. The simulators run on the same two cores."
+    echo
+    echo "| figure | value | target | met |"
+    echo "|---|---|---|---|"
+    cat "$rows"
+  } >"$sections/3-stations.md"
+  rm -f "$rows"
+  return "$status"
+}
+
+# One row per target, from the sections: the CPU benchmarks' allocation
+# target as one row, and every line and station figure that has a target.
+targets_at_a_glance() {
+  echo "| figure | value | target | met |"
+  echo "|---|---|---|---|"
+  if [ -e "$sections/1-cpu.md" ]; then
+    awk -F'|' '
+      NF == 8 && $2 !~ /benchmark|---/ {
+        count++; a = $5; gsub(/ /, "", a); if (a + 0 > worst) worst = a + 0; if ($7 !~ /yes/) missed++
+      }
+      END {
+        if (count) printf "| driver heap allocations per request (%d CPU benchmarks) | at most %s | 0 | %s |\n",
+                          count, worst + 0, missed ? "**no**" : "yes"
+      }' "$sections/1-cpu.md"
+  fi
+  for section in "$sections/2-line.md" "$sections/3-stations.md"; do
+    [ -e "$section" ] || continue
+    awk -F'|' 'NF == 6 && $4 !~ /^ *$/ && $4 !~ /^ *(target|---) *$/' "$section"
+  done
+}
+
+# bench/results.md from the sections there are.
+write_results() {
+  local commit
+  commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  git -C "$root" diff --quiet HEAD -- src 2>/dev/null || commit="$commit (src changed since)"
+  {
+    echo "# Benchmark results"
+    echo
+    echo "Written by scripts/bench.sh; figures below each carry their own date."
+    echo
+    echo "| machine | |"
+    echo "|---|---|"
+    echo "| CPUs (nproc) | $(nproc) |"
+    echo "| CPU model | $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1) |"
+    echo "| kernel | $(uname -sr) |"
+    echo "| written | $(date -u '+%Y-%m-%d %H:%M UTC') |"
+    echo "| driver source | $commit |"
+    echo
+    echo "## Targets at a glance"
+    echo
+    targets_at_a_glance
+    echo
+    echo "The line benchmarks run the real library over pseudo-terminals against translator-sim, which"
+    echo "paces its replies at the baud rate one byte at a time (a byte every 1.04 ms at 9600 Bd), so a"
+    echo "reader that returns each reply at its last byte wakes once per byte. The \"floor\" rows measure"
+    echo "that cost alone (the same exchanges by hand, one poll and one read per wake-up); a real UART or"
+    echo "USB adapter hands bytes over in bursts (FIFO trigger levels, USB packets) and wakes it less."
+    for section in "$sections"/*.md; do
+      [ -e "$section" ] || continue
+      echo
+      cat "$section"
+    done
+  } >"$results"
+  echo "results: ${results#"$root"/}"
+}
+
+families=("$@")
+[ ${#families[@]} -eq 0 ] && families=(cpu line stations)
 for family in "${families[@]}"; do
   if ! declare -F "run_$family" >/dev/null; then
     echo "bench: no benchmark family '$family'" >&2
     exit 2
   fi
-  printf '\n=== %s\n' "$family"
-  "run_$family"
 done
+
+build
+mkdir -p "$sections"
+status=0
+for family in "${families[@]}"; do
+  wait_for_quiet
+  printf '\n=== %s\n' "$family"
+  "run_$family" || status=$?
+done
+write_results
+exit "$status"

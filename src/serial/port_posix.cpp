@@ -16,6 +16,15 @@
 // to copy a slot, never across a wait. A handle is used by one operation at
 // a time; closing a handle while another thread still works on it is not
 // supported.
+//
+// Each slot has a small read-ahead buffer. A read that wants fewer bytes
+// than the buffer holds reads whatever has arrived into it, and later reads
+// are served from it without a system call: a reply read byte by byte then
+// costs one read per burst the line delivers, not one poll and one read per
+// byte. Buffered bytes count as waiting input, are read (and so discarded)
+// by a purge like any other input, and are dropped when the device closes.
+// The buffer belongs to whoever holds the handle; only claiming and
+// releasing the slot, under the lock, empty it.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -31,6 +40,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "serial/serial_platform.h"
@@ -43,6 +53,7 @@ constexpr std::size_t kMaxOpenPorts = 512;
 constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
 constexpr std::uint64_t kNsPerMs = 1000000u;
 constexpr int kWriteSliceMs = 100;
+constexpr std::size_t kReadAheadSize = 256;
 
 // Unix 98 pseudo-terminal slaves (/dev/pts/N) use these major numbers.
 constexpr unsigned kPtySlaveMajorFirst = 136;
@@ -59,8 +70,36 @@ struct PortSlot {
     bool nullDevice;
 };
 
+// Bytes read from the device and not yet handed to a reader: those from
+// `start` up to `end`.
+struct ReadAhead {
+    std::uint16_t start;
+    std::uint16_t end;
+    std::uint8_t bytes[kReadAheadSize];
+};
+static_assert(kReadAheadSize <= 0xFFFFu, "positions fit in 16 bits");
+
 std::mutex g_portsLock;
 PortSlot g_ports[kMaxOpenPorts];
+ReadAhead g_readAhead[kMaxOpenPorts];
+
+std::size_t SlotIndex(PortHandle handle) {
+    return (handle & 0xFFFFu) - 1u;
+}
+
+std::uint32_t Buffered(const ReadAhead& ahead) {
+    return static_cast<std::uint32_t>(ahead.end - ahead.start);
+}
+
+// Moves up to `count` buffered bytes to `buffer`; returns how many.
+std::uint32_t TakeBuffered(ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t count) {
+    std::uint32_t taken = Buffered(ahead);
+    if (taken > count) taken = count;
+    std::memcpy(buffer, ahead.bytes + ahead.start, taken);
+    ahead.start = static_cast<std::uint16_t>(ahead.start + taken);
+    if (ahead.start == ahead.end) ahead.start = ahead.end = 0;
+    return taken;
+}
 
 PortSlot* FindSlotLocked(PortHandle handle) {
     const std::uint32_t number = handle & 0xFFFFu;
@@ -89,6 +128,7 @@ PortHandle ClaimSlot(int fd, bool nullDevice, std::uint32_t writeStallMs) {
         slot.generation = static_cast<std::uint16_t>(slot.generation + 1u);
         slot.inUse = true;
         slot.nullDevice = nullDevice;
+        g_readAhead[i].start = g_readAhead[i].end = 0;
         return (static_cast<PortHandle>(slot.generation) << 16) | static_cast<PortHandle>(i + 1);
     }
     return 0;
@@ -100,6 +140,7 @@ int ReleaseSlot(PortHandle handle, bool* nullDevice) {
     PortSlot* slot = FindSlotLocked(handle);
     if (slot == nullptr) return -1;
     slot->inUse = false;
+    g_readAhead[SlotIndex(handle)].start = g_readAhead[SlotIndex(handle)].end = 0;
     *nullDevice = slot->nullDevice;
     return slot->fd;
 }
@@ -276,7 +317,7 @@ bool Waiting(PortHandle handle, std::uint32_t* count) {
     }
     int waiting = 0;
     if (ioctl(port.fd, TIOCINQ, &waiting) != 0 || waiting < 0) return false;
-    *count = static_cast<std::uint32_t>(waiting);
+    *count = static_cast<std::uint32_t>(waiting) + Buffered(g_readAhead[SlotIndex(handle)]);
     return true;
 }
 
@@ -287,6 +328,19 @@ bool EndVanished(std::uint32_t total, std::uint32_t* got) {
     return total > 0;
 }
 
+// One read of the device into `buffer`, or, when fewer than the read-ahead
+// buffer's size are wanted, of whatever has arrived into that buffer, from
+// which the wanted bytes are then taken. Returns what read returned, or the
+// count taken.
+ssize_t ReadDevice(int fd, ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t wanted) {
+    if (wanted >= kReadAheadSize) return ::read(fd, buffer, wanted);
+    const ssize_t n = ::read(fd, ahead.bytes, kReadAheadSize);
+    if (n <= 0) return n;
+    ahead.start = 0;
+    ahead.end = static_cast<std::uint16_t>(n);
+    return static_cast<ssize_t>(TakeBuffered(ahead, buffer, wanted));
+}
+
 // The null device never yields a byte; its reads return at once, as a read
 // of the null device does on Win32.
 bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std::uint32_t* got) {
@@ -295,8 +349,13 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
     if (!CopySlot(handle, &port)) return false;
     if (count == 0 || port.nullDevice) return true;
 
+    ReadAhead& ahead = g_readAhead[SlotIndex(handle)];
+    std::uint32_t total = TakeBuffered(ahead, buffer, count);
+    if (total == count) {
+        *got = total;
+        return true;
+    }
     const std::uint64_t deadline = MonotonicNs() + static_cast<std::uint64_t>(port.readTimeoutMs) * kNsPerMs;
-    std::uint32_t total = 0;
     while (total < count) {
         pollfd watch{port.fd, POLLIN, 0};
         const int ready = poll(&watch, 1, PollTimeoutMs(deadline));
@@ -308,7 +367,7 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
         if ((watch.revents & POLLIN) != 0) {
             // With VMIN = VTIME = 0 a terminal read never waits. After
             // readiness, 0 bytes or EIO means the device is gone.
-            const ssize_t n = ::read(port.fd, buffer + total, count - total);
+            const ssize_t n = ReadDevice(port.fd, ahead, buffer + total, count - total);
             if (n > 0) {
                 total += static_cast<std::uint32_t>(n);
                 continue;
