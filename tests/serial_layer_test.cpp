@@ -102,14 +102,14 @@ TEST(ComPurge, FailedQueryStillPurgesAndAFailedReadGivesOne) {
 
 TEST(ComPurge, ALineThatNeverFallsQuietIsBounded) {
     ScriptedLine line;
-    line.Arrive(std::string(100000, 'b'), 0, 1);  // a byte every millisecond
-    line.AdvanceMs(1);
+    // 600 bytes every 50 ms: each 512-byte discard read comes back full.
+    for (std::uint32_t at = 0; at < 2000; at += 50) line.Arrive(std::string(600, 'b'), at);
     EXPECT_EQ(ComPurge(kPort), vorev::kComOk);
-    EXPECT_LE(line.ReadRequests().size(), 8u);  // 4096 bytes in 512-byte reads
-    EXPECT_LT(line.NowMs(), 10000u);
+    EXPECT_GE(line.NowMs(), 500u);  // the discard ran until its bound
+    EXPECT_LT(line.NowMs(), 1000u);
     EXPECT_EQ(line.ReadTimeoutMs(), 1000u);
     line.AdvanceMs(200000);
-    EXPECT_GT(line.WaitingBytes(), 90000u);  // the rest is left for the next reader
+    EXPECT_GT(line.WaitingBytes(), 10000u);  // the rest is left for the next reader
 }
 
 TEST(ComSetReadTimeout, ReportsThePreviousValueInTenMillisecondUnits) {

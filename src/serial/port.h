@@ -35,7 +35,8 @@ std::int32_t ComClose(PortHandle handle);
 // what has already arrived.
 std::int32_t ComSetReadTimeout(PortHandle handle, std::int32_t units);
 
-// Discards waiting input: 0, or 1 when the last discard read failed.
+// Discards waiting input, for at most 500 ms on a line that never falls
+// quiet: 0, or 1 when the last discard read failed.
 std::int32_t ComPurge(PortHandle handle);
 
 std::int32_t ComWrite(PortHandle handle, const void* bytes, std::int32_t count, std::int32_t* written);
