@@ -24,11 +24,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
+# The reliability tests (minutes of real line time) run in the plain pass only.
 step "Linux build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVOREV_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 300 -LE reliability
 
 step "sixteen stations at once under ThreadSanitizer"
 bash scripts/tsan.sh
