@@ -51,8 +51,8 @@ constexpr OptionSpec kOptionSpecs[] = {
 };
 
 const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& spec : kOptionSpecs) {
-        if (name == spec.name) return &spec;
+    for (const OptionSpec& entry : kOptionSpecs) {
+        if (name == entry.name) return &entry;
     }
     return nullptr;
 }
@@ -258,9 +258,9 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
 
 bool CheckComplete(const Options& options, const std::set<std::string>& given, std::string& error) {
     for (const std::string& name : given) {
-        const OptionSpec* spec = FindOption(name);
-        if (spec != nullptr && (spec->commands & Bit(options.command)) == 0) {
-            error = name + " is an option of " + spec->belongsTo + ", not of " + CommandName(options.command);
+        const OptionSpec* entry = FindOption(name);
+        if (entry != nullptr && (entry->commands & Bit(options.command)) == 0) {
+            error = name + " is an option of " + entry->belongsTo + ", not of " + CommandName(options.command);
             return false;
         }
     }
@@ -349,8 +349,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Options& option
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr) {
+        const OptionSpec* entry = FindOption(name);
+        if (entry == nullptr) {
             error = "unknown option " + name + " (see lumhost --help)";
             return false;
         }
@@ -362,13 +362,13 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Options& option
                     value = arguments[++i];
                 }
             }
-        } else if (spec->takesValue && !inlineValue) {
+        } else if (entry->takesValue && !inlineValue) {
             if (i + 1 >= arguments.size()) {
                 error = name + " needs a value (see lumhost --help)";
                 return false;
             }
             value = arguments[++i];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!entry->takesValue && inlineValue) {
             error = name + " takes no value";
             return false;
         }
