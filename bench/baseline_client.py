@@ -3,10 +3,12 @@
 would write it with pyserial, without the driver.
 
 It logs on to a YORK TALK comms TRANSLATOR ("access"), then reads a unit's
-monitor text --reads times: the list telegram and its 430-byte reply, then
+monitor text --reads times, or with --on-request once for every line on
+standard input until it ends: the list telegram and its 430-byte reply, then
 five pages, each asked for with a carriage return and read byte by byte until
 it ends in "<enter>" or "\\r*". Input is discarded before every telegram, as
-the driver does. For each read it prints one line
+the driver does. After the logon it prints "ready", then for each read one
+line
 
     read WALL_SECONDS CPU_SECONDS BYTES_RECEIVED WAKEUPS
 
@@ -67,6 +69,8 @@ def main():
     parser.add_argument("--reads", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=1.0, help="read time-out in seconds")
     parser.add_argument("--unit", type=int, default=1)
+    parser.add_argument("--on-request", action="store_true",
+                        help="one block read per line on standard input, until it ends")
     args = parser.parse_args()
 
     with serial.Serial(args.device, args.baud, timeout=args.timeout) as port:
@@ -74,16 +78,19 @@ def main():
         if len(exchange(port, b"access\r", ACCESS_REPLY)) != ACCESS_REPLY:
             print("error: no reply to access", file=sys.stderr)
             return 1
-        print("logon %.6f" % (time.monotonic() - started), flush=True)
-        for _ in range(args.reads):
-            wall, (cpu, waits) = time.monotonic(), usage()
+        print("ready %.6f" % (time.monotonic() - started), flush=True)
+        requests = sys.stdin if args.on_request else range(args.reads)
+        for _ in requests:
+            started = time.monotonic()
+            cpu, waits = usage()
             try:
                 text = block_read(port, args.unit)
             except TimeoutError as failure:
                 print("error: %s" % failure, file=sys.stderr)
                 return 1
-            wall, (cpu, waits) = time.monotonic() - wall, tuple(b - a for a, b in zip((cpu, waits), usage()))
-            print("read %.6f %.6f %d %d" % (wall, cpu, len(text), waits), flush=True)
+            wall = time.monotonic() - started
+            cpu_after, waits_after = usage()
+            print("read %.6f %.6f %d %d" % (wall, cpu_after - cpu, len(text), waits_after - waits), flush=True)
     return 0
 
 

@@ -13,83 +13,101 @@
 namespace vorev_line {
 namespace {
 
-constexpr double kSecondsPerReadBound = 30.0;
-constexpr double kStartBoundSeconds = 30.0;
+constexpr double kLogonBoundSeconds = 30.0;
+constexpr double kReadBoundSeconds = 60.0;
 constexpr double kExitBoundSeconds = 5.0;
-
-void ParseLine(const std::string& line, BaselineRun* run) {
-    BaselineRead read{};
-    if (std::sscanf(line.c_str(), "read %lf %lf %lu %lu", &read.wallSeconds, &read.cpuSeconds, &read.bytesIn,
-                    &read.waits) == 4) {
-        run->reads.push_back(read);
-    }
-}
-
-// Collects the child's standard output until it closes or `giveUp` passes.
-std::string Collect(int fd, double giveUp) {
-    std::string output;
-    for (;;) {
-        const double left = giveUp - WallSeconds();
-        if (left <= 0) break;
-        pollfd watch{fd, POLLIN, 0};
-        const int ready = poll(&watch, 1, static_cast<int>(left * 1000) + 1);
-        if (ready < 0) continue;
-        if (ready == 0) break;
-        char buffer[4096];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        output.append(buffer, static_cast<std::size_t>(got));
-    }
-    return output;
-}
 
 }  // namespace
 
-BaselineRun RunBaseline(const std::string& python, const std::string& script, const std::string& device, long baud,
-                        int reads) {
-    BaselineRun run;
+bool BaselineClient::Start(const std::string& python, const std::string& script, const std::string& device,
+                           long baud) {
+    int in[2];
     int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return false;
     if (pipe2(out, O_CLOEXEC) != 0) {
-        run.failure = "no pipe";
-        return run;
+        close(in[0]);
+        close(in[1]);
+        return false;
     }
     const std::string baudText = std::to_string(baud);
-    const std::string readsText = std::to_string(reads);
-    const pid_t child = fork();
-    if (child == 0) {
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         execl(python.c_str(), python.c_str(), script.c_str(), "--device", device.c_str(), "--baud", baudText.c_str(),
-              "--reads", readsText.c_str(), static_cast<char*>(nullptr));
+              "--on-request", static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(in[0]);
     close(out[1]);
-    if (child < 0) {
-        close(out[0]);
-        run.failure = "cannot start " + python;
-        return run;
+    toClient_ = in[1];
+    fromClient_ = out[0];
+    std::string line;
+    if (pid_ < 0 || !NextLine(kLogonBoundSeconds, &line) || line.compare(0, 5, "ready") != 0) {
+        failure_ = python + " " + script + " did not log on (is python3-serial installed?)";
+        Stop();
+        return false;
     }
-    const std::string output = Collect(out[0], WallSeconds() + kStartBoundSeconds + kSecondsPerReadBound * reads);
-    close(out[0]);
-    int status = 0;
-    const double exitBound = WallSeconds() + kExitBoundSeconds;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (WallSeconds() >= exitBound) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
+    return true;
+}
+
+ReadSample BaselineClient::Read() {
+    ReadSample sample;
+    std::string line;
+    if (toClient_ < 0 || write(toClient_, "\n", 1) != 1 || !NextLine(kReadBoundSeconds, &line)) {
+        failure_ = "the baseline client did not answer a read";
+        return sample;
+    }
+    sample.ok = std::sscanf(line.c_str(), "read %lf %lf %lu %lf", &sample.wallSeconds, &sample.cpuSeconds,
+                            &sample.bytesIn, &sample.waits) == 4;
+    if (!sample.ok) failure_ = "the baseline client said: " + line;
+    return sample;
+}
+
+bool BaselineClient::NextLine(double seconds, std::string* line) {
+    const double giveUp = WallSeconds() + seconds;
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            *line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return true;
         }
-        SleepSeconds(0.01);
+        const double left = giveUp - WallSeconds();
+        if (left <= 0) return false;
+        pollfd watch{fromClient_, POLLIN, 0};
+        const int ready = poll(&watch, 1, static_cast<int>(left * 1000) + 1);
+        if (ready < 0) continue;
+        if (ready == 0) return false;
+        char buffer[1024];
+        const ssize_t got = read(fromClient_, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        pending_.append(buffer, static_cast<std::size_t>(got));
     }
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        ParseLine(output.substr(start, end - start), &run);
-        start = end + 1;
+}
+
+void BaselineClient::Stop() {
+    if (toClient_ >= 0) close(toClient_);  // the client ends at the end of its input
+    toClient_ = -1;
+    if (pid_ > 0) {
+        int status = 0;
+        const double giveUp = WallSeconds() + kExitBoundSeconds;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (WallSeconds() >= giveUp) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            SleepSeconds(0.01);
+        }
     }
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && static_cast<int>(run.reads.size()) == reads;
-    if (!run.ok) run.failure = python + " " + script + " exited with status " + std::to_string(status);
-    return run;
+    pid_ = -1;
+    if (fromClient_ >= 0) close(fromClient_);
+    fromClient_ = -1;
+}
+
+BaselineClient::~BaselineClient() {
+    Stop();
 }
 
 }  // namespace vorev_line

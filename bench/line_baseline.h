@@ -1,26 +1,39 @@
-// The baseline client (bench/baseline_client.py, pyserial) run as a child
-// process against a simulator; its per-read figures as it printed them.
+// The baseline client (bench/baseline_client.py, pyserial) as a child
+// process against a simulator: it logs on when started, then makes one block
+// read each time it is asked and reports what that read cost it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
-#include <vector>
+
+#include "line_read_sample.h"
 
 namespace vorev_line {
 
-struct BaselineRead {
-    double wallSeconds;
-    double cpuSeconds;
-    unsigned long bytesIn;
-    unsigned long waits;  // voluntary context switches
-};
+class BaselineClient {
+public:
+    BaselineClient() = default;
+    ~BaselineClient();
+    BaselineClient(const BaselineClient&) = delete;
+    BaselineClient& operator=(const BaselineClient&) = delete;
 
-struct BaselineRun {
-    bool ok = false;
-    std::string failure;
-    std::vector<BaselineRead> reads;
-};
+    // Starts the client and waits (bounded) for its logon; false, with the
+    // reason in Failure(), when it does not come.
+    bool Start(const std::string& python, const std::string& script, const std::string& device, long baud);
+    ReadSample Read();
+    const std::string& Failure() const { return failure_; }
 
-BaselineRun RunBaseline(const std::string& python, const std::string& script, const std::string& device, long baud,
-                        int reads);
+private:
+    // The next line the client prints, without its end; false after `seconds`.
+    bool NextLine(double seconds, std::string* line);
+    void Stop();
+
+    pid_t pid_ = -1;
+    int toClient_ = -1;
+    int fromClient_ = -1;
+    std::string pending_;
+    std::string failure_;
+};
 
 }  // namespace vorev_line

@@ -12,6 +12,7 @@
 //     take.
 // Exit status: 0 when everything ran (targets missed or not), 1 when a part
 // could not run, 64 on a usage error.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -21,9 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "line_baseline.h"
+#include "line_compare.h"
 #include "line_driver.h"
-#include "line_floor.h"
 #include "line_limit.h"
 #include "line_many.h"
 #include "line_operations.h"
@@ -40,7 +40,6 @@ constexpr long kTimeoutBaud = 57600;
 constexpr int kTimeoutBlockReads = 2;
 constexpr double kBlockReadTarget = 1.02;
 constexpr double kTimeoutToleranceSeconds = 0.010;
-constexpr double kCpuTargetFactor = 10.0;
 constexpr double kCoreShareTarget = 0.10;
 constexpr int kTargetStations = 64;
 constexpr long kTargetBaud = 9600;
@@ -78,7 +77,7 @@ void ReportOperation(const std::string& what, const OperationFigures& op, long b
     if (op.failures > 0) Note(Format("%d of them failed", op.failures));
 }
 
-bool RunLine(const Options& options, std::vector<StationFigures>* all) {
+bool RunLine(const Options& options) {
     Section("Line time per operation (median of the repetitions)");
     Note(LimitFormulaText());
     std::vector<std::unique_ptr<SimulatedStation>> stations;
@@ -93,7 +92,7 @@ bool RunLine(const Options& options, std::vector<StationFigures>* all) {
     }
     bool ok = true;
     for (auto& simulated : stations) {
-        StationFigures figures = MeasureOperations(*simulated, options.reads, options.writes);
+        const StationFigures figures = MeasureOperations(*simulated, options.reads, options.writes);
         const std::string prefix = Format("%s %ld Bd", KindName(figures.kind), figures.baud);
         if (!figures.ok) {
             Note(prefix + ": " + figures.failure);
@@ -105,7 +104,6 @@ bool RunLine(const Options& options, std::vector<StationFigures>* all) {
             ReportOperation(prefix + " setpoint write", figures.setpointWrite, figures.baud, false);
             ReportOperation(prefix + " switch write", figures.switchWrite, figures.baud, false);
         }
-        all->push_back(std::move(figures));
     }
     CloseAll(stations);
     return ok;
@@ -138,97 +136,6 @@ bool RunTimeouts(const Options& options) {
                     setting * 1e3));
     }
     CloseAll(stations);
-    return ok;
-}
-
-const StationFigures* FindYorkTalk(const std::vector<StationFigures>& all, long baud) {
-    for (const StationFigures& f : all) {
-        if (f.baud == baud && f.kind == kYorkTalk && !f.blockRead.samples.empty()) return &f;
-    }
-    return nullptr;
-}
-
-struct ReaderFigures {
-    Summary wall;
-    Summary cpu;
-    Summary waits;
-};
-
-ReaderFigures OfBaseline(const BaselineRun& run) {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    std::vector<double> waits;
-    for (const BaselineRead& read : run.reads) {
-        wall.push_back(read.wallSeconds);
-        cpu.push_back(read.cpuSeconds);
-        waits.push_back(static_cast<double>(read.waits));
-    }
-    return ReaderFigures{Summarize(wall), Summarize(cpu), Summarize(waits)};
-}
-
-ReaderFigures OfFloor(const std::vector<FloorRead>& reads) {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    std::vector<double> waits;
-    for (const FloorRead& read : reads) {
-        wall.push_back(read.wallSeconds);
-        cpu.push_back(read.cpuSeconds);
-        waits.push_back(static_cast<double>(read.waits));
-    }
-    return ReaderFigures{Summarize(wall), Summarize(cpu), Summarize(waits)};
-}
-
-ReaderFigures OfDriver(const OperationFigures& op) {
-    return ReaderFigures{op.Wall(), op.Cpu(), op.Waits()};
-}
-
-void ReportReader(const std::string& what, const ReaderFigures& f) {
-    Figure(what + ": wall, CPU, wake-ups",
-           Format("%.3f s, %s, %.0f (%.1f us CPU each)", f.wall.median, Ms(f.cpu.median).c_str(), f.waits.median,
-                  f.waits.median > 0 ? f.cpu.median / f.waits.median * 1e6 : 0.0));
-}
-
-bool RunBaselines(const Options& options, const std::vector<StationFigures>& all) {
-    Section("CPU per block read: driver, a plain pyserial client, and the line's floor");
-    Note("CPU: getrusage(RUSAGE_SELF) user+system around each block read, in each process; wake-ups: its");
-    Note("voluntary context switches (each a sleep until input came); medians.");
-    Note("floor: the same exchanges by hand on the raw device, one poll and one read of all that waits per");
-    Note("wake-up, nothing else; no reader that returns each reply at its last byte can spend less.");
-    bool ok = true;
-    int number = 80;
-    for (const long baud : options.bauds) {
-        const StationFigures* driver = FindYorkTalk(all, baud);
-        std::vector<std::unique_ptr<SimulatedStation>> stations;
-        stations.push_back(StartSimulated(number++, kYorkTalk, baud, false));
-        stations.push_back(StartSimulated(number++, kYorkTalk, baud, false));
-        BaselineRun run;
-        std::vector<FloorRead> floorReads;
-        if (stations[0]->started && stations[1]->started) {
-            run = RunBaseline(options.python, options.baselineScript, stations[0]->device, baud,
-                              options.baselineReads);
-            floorReads = ReadAtFloor(stations[1]->device, baud, options.baselineReads);
-        }
-        CloseAll(stations);
-        if (!run.ok || floorReads.empty()) {
-            Note(Format("%ld Bd: %s", baud, !run.ok ? ("baseline failed: " + run.failure).c_str() : "floor failed"));
-            ok = false;
-            continue;
-        }
-        const ReaderFigures baseline = OfBaseline(run);
-        const ReaderFigures floor = OfFloor(floorReads);
-        ReportReader(Format("floor %ld Bd block read", baud), floor);
-        ReportReader(Format("baseline %ld Bd block read", baud), baseline);
-        if (driver == nullptr) continue;
-        const ReaderFigures ours = OfDriver(driver->blockRead);
-        ReportReader(Format("driver %ld Bd block read", baud), ours);
-        Figure(Format("%ld Bd wall time driver / baseline", baud), Format("%.3f", ours.wall.median / baseline.wall.median));
-        Figure(Format("%ld Bd CPU driver / floor", baud), Format("%.2f", ours.cpu.median / floor.cpu.median));
-        Figure(Format("%ld Bd CPU baseline / floor (the most any reader can gain)", baud),
-               Format("%.1fx", baseline.cpu.median / floor.cpu.median));
-        const double factor = ours.cpu.median > 0 ? baseline.cpu.median / ours.cpu.median : 0;
-        Figure(Format("%ld Bd CPU per block read, baseline / driver", baud), Format("%.1fx", factor),
-               Format(">= %.0fx", kCpuTargetFactor), VerdictOf(factor >= kCpuTargetFactor));
-    }
     return ok;
 }
 
@@ -302,6 +209,8 @@ int main(int argc, char** argv) {
         std::printf("%s", usage.c_str());
         return 0;
     }
+    // A baseline client that dies must not end this program through its pipe.
+    signal(SIGPIPE, SIG_IGN);
     std::string error;
     if (!LoadDriver(options.library, &error)) {
         std::fprintf(stderr, "vorev_line_bench: cannot load %s: %s\n", options.library.c_str(), error.c_str());
@@ -323,10 +232,9 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    std::vector<StationFigures> lineFigures;
-    if (!options.bauds.empty()) ok = RunLine(options, &lineFigures) && ok;
+    if (!options.bauds.empty()) ok = RunLine(options) && ok;
     if (!options.timeouts.empty()) ok = RunTimeouts(options) && ok;
-    if (options.baselineReads > 0 && !options.bauds.empty()) ok = RunBaselines(options, lineFigures) && ok;
+    if (options.baselineReads > 0 && !options.bauds.empty()) ok = CompareReaders(options) && ok;
     if (!options.stations.empty()) ok = RunManyStations(options) && ok;
 
     CloseMarkdown();

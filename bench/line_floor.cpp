@@ -37,12 +37,11 @@ bool Send(int fd, const char* telegram) {
 // Reads into `text` until `done` says so; one poll and one read of all that
 // waits per round. False when the line stays quiet for the time-out.
 template <typename Done>
-bool Receive(int fd, Text& text, unsigned long* polls, Done done) {
+bool Receive(int fd, Text& text, Done done) {
     text.length = 0;
     while (!done(text)) {
         if (text.length == kTextSize) return false;
         pollfd watch{fd, POLLIN, 0};
-        ++*polls;
         if (poll(&watch, 1, kTimeoutMs) <= 0) return false;
         const ssize_t got = read(fd, text.bytes + text.length, kTextSize - text.length);
         if (got < 0) continue;
@@ -76,36 +75,37 @@ int OpenRaw(const std::string& device, long baud) {
 
 }  // namespace
 
-std::vector<FloorRead> ReadAtFloor(const std::string& device, long baud, int reads) {
-    std::vector<FloorRead> results;
-    const int fd = OpenRaw(device, baud);
-    if (fd < 0) return results;
+bool FloorReader::Open(const std::string& device, long baud) {
+    fd_ = OpenRaw(device, baud);
+    if (fd_ < 0) return false;
     Text text{};
-    unsigned long polls = 0;
-    const auto count = [](std::size_t wanted) { return [wanted](const Text& t) { return t.length >= wanted; }; };
+    return Send(fd_, "access\r") && Receive(fd_, text, [](const Text& t) { return t.length >= kAccessReply; });
+}
+
+ReadSample FloorReader::Read() {
+    ReadSample sample;
+    if (fd_ < 0) return sample;
+    Text text{};
     const auto pageEnd = [](const Text& t) { return EndsWith(t, "<enter>") || EndsWith(t, "\r*"); };
-    bool ok = Send(fd, "access\r") && Receive(fd, text, &polls, count(kAccessReply));
-    for (int i = 0; ok && i < reads; ++i) {
-        FloorRead read{};
-        polls = 0;
-        const double wall = WallSeconds();
-        const double cpu = ProcessCpuSeconds();
-        const long waits = ProcessWaits();
-        ok = Send(fd, "list f02,s01\r") && Receive(fd, text, &polls, count(kListReply));
-        read.bytesIn = text.length;
-        for (int page = 0; ok && page < kPages; ++page) {
-            ok = Send(fd, "\r") && Receive(fd, text, &polls, pageEnd);
-            read.bytesIn += text.length;
-        }
-        read.cpuSeconds = ProcessCpuSeconds() - cpu;
-        read.wallSeconds = WallSeconds() - wall;
-        read.waits = static_cast<unsigned long>(ProcessWaits() - waits);
-        read.polls = polls;
-        if (ok) results.push_back(read);
+    const double wall = WallSeconds();
+    const double cpu = ProcessCpuSeconds();
+    const long waits = ProcessWaits();
+    bool ok = Send(fd_, "list f02,s01\r") &&
+              Receive(fd_, text, [](const Text& t) { return t.length >= kListReply; });
+    sample.bytesIn = text.length;
+    for (int page = 0; ok && page < kPages; ++page) {
+        ok = Send(fd_, "\r") && Receive(fd_, text, pageEnd);
+        sample.bytesIn += text.length;
     }
-    close(fd);
-    if (!ok) results.clear();
-    return results;
+    sample.cpuSeconds = ProcessCpuSeconds() - cpu;
+    sample.wallSeconds = WallSeconds() - wall;
+    sample.waits = static_cast<double>(ProcessWaits() - waits);
+    sample.ok = ok;
+    return sample;
+}
+
+FloorReader::~FloorReader() {
+    if (fd_ >= 0) close(fd_);
 }
 
 }  // namespace vorev_line
