@@ -240,10 +240,14 @@ write_results() {
     targets_at_a_glance
     echo
     echo "The line benchmarks run the real library over pseudo-terminals against translator-sim, which"
-    echo "paces its replies at the baud rate one byte at a time (a byte every 1.04 ms at 9600 Bd), so a"
-    echo "reader that returns each reply at its last byte wakes once per byte. The \"floor\" rows measure"
-    echo "that cost alone (the same exchanges by hand, one poll and one read per wake-up); a real UART or"
-    echo "USB adapter hands bytes over in bursts (FIFO trigger levels, USB packets) and wakes it less."
+    echo "paces its replies at the baud rate one byte at a time (a byte every 1.04 ms at 9600 Bd). A"
+    echo "reader that waits for each byte wakes once per byte: the \"floor\" rows measure that cost alone"
+    echo "(the same exchanges by hand, one poll and one read per wake-up), and the pyserial baseline pays"
+    echo "it too. The driver's Linux back end lets bytes gather while the line is delivering: a read of n"
+    echo "bytes sleeps until they can have arrived, and a page read byte by byte up to its end mark lets"
+    echo "12 byte times pass between looks. A wake-up then takes about a dozen bytes, and the end of each"
+    echo "page is seen up to 12 byte times (about 6 on average) after its last byte: the CPU figures and"
+    echo "the wall-time ratio trade against each other through that one number."
     for section in "$sections"/*.md; do
       [ -e "$section" ] || continue
       echo

@@ -25,6 +25,21 @@
 // by a purge like any other input, and are dropped when the device closes.
 // The buffer belongs to whoever holds the handle; only claiming and
 // releasing the slot, under the lock, empty it.
+//
+// A line delivers a reply a byte at a time (a byte every 1.04 ms at 9600 Bd
+// when nothing in between gathers them). A reader that waits for the next
+// byte each time it has taken what arrived wakes once per byte, and the
+// wake-ups, not the bytes, are then what a reply costs. So a read that must
+// wait while the line is still delivering (its last byte came a moment ago)
+// first lets the bytes it wants gather, as a UART's receive FIFO does, and
+// only then waits for readiness:
+// - a read of a number of bytes sleeps at most as long as the line needs to
+//   deliver them: a reply of known length is never returned later for it;
+// - a read of one byte (a reply of unknown length read byte by byte until its
+//   end mark) lets a few byte times pass, so that the end of such a reply is
+//   seen at most that much later;
+// - a line that has been quiet for a while (a reply not begun yet) is waited
+//   for as before, and no gathering ever runs past the read's time-out.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -54,6 +69,14 @@ constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
 constexpr std::uint64_t kNsPerMs = 1000000u;
 constexpr int kWriteSliceMs = 100;
 constexpr std::size_t kReadAheadSize = 256;
+// A byte on the line is 10 bit times; the real frame is never shorter, so
+// gathering by this measure never outlasts the bytes it waits for.
+constexpr std::uint64_t kNsPerByteAtOneBaud = std::uint64_t{10} * 1000000000u;
+constexpr std::uint32_t kGatherOneByteReadBytes = 12;
+constexpr std::uint32_t kGatherMaxBytes = 64;
+// The line still delivers when its last byte came at most this many byte
+// times ago.
+constexpr std::uint64_t kDeliveringWindowBytes = 4;
 
 // Unix 98 pseudo-terminal slaves (/dev/pts/N) use these major numbers.
 constexpr unsigned kPtySlaveMajorFirst = 136;
@@ -65,16 +88,19 @@ struct PortSlot {
     int fd;
     std::uint32_t readTimeoutMs;
     std::uint32_t writeStallMs;
+    // 0 where bytes cannot be gathered (the null device).
+    std::uint64_t byteTimeNs;
     std::uint16_t generation;
     bool inUse;
     bool nullDevice;
 };
 
 // Bytes read from the device and not yet handed to a reader: those from
-// `start` up to `end`.
+// `start` up to `end`; and when the device last yielded bytes.
 struct ReadAhead {
     std::uint16_t start;
     std::uint16_t end;
+    std::uint64_t lastInputNs;
     std::uint8_t bytes[kReadAheadSize];
 };
 static_assert(kReadAheadSize <= 0xFFFFu, "positions fit in 16 bits");
@@ -117,18 +143,20 @@ bool CopySlot(PortHandle handle, PortSlot* copy) {
     return true;
 }
 
-PortHandle ClaimSlot(int fd, bool nullDevice, std::uint32_t writeStallMs) {
+PortHandle ClaimSlot(int fd, bool nullDevice, std::uint16_t baud) {
     std::lock_guard<std::mutex> lock(g_portsLock);
     for (std::size_t i = 0; i < kMaxOpenPorts; ++i) {
         PortSlot& slot = g_ports[i];
         if (slot.inUse) continue;
         slot.fd = fd;
         slot.readTimeoutMs = kOpenReadTimeoutMs;
-        slot.writeStallMs = writeStallMs;
+        slot.writeStallMs = WriteStallLimitMs(nullDevice ? 0 : baud);
+        slot.byteTimeNs = nullDevice || baud == 0 ? 0 : kNsPerByteAtOneBaud / baud;
         slot.generation = static_cast<std::uint16_t>(slot.generation + 1u);
         slot.inUse = true;
         slot.nullDevice = nullDevice;
         g_readAhead[i].start = g_readAhead[i].end = 0;
+        g_readAhead[i].lastInputNs = 0;
         return (static_cast<PortHandle>(slot.generation) << 16) | static_cast<PortHandle>(i + 1);
     }
     return 0;
@@ -158,6 +186,14 @@ int PollTimeoutMs(std::uint64_t deadlineNs) {
     if (now >= deadlineNs) return 0;
     const std::uint64_t remainingMs = (deadlineNs - now + kNsPerMs - 1u) / kNsPerMs;
     return remainingMs > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(remainingMs);
+}
+
+void SleepUntilNs(std::uint64_t wakeNs) {
+    timespec wake{};
+    wake.tv_sec = static_cast<time_t>(wakeNs / 1000000000u);
+    wake.tv_nsec = static_cast<long>(wakeNs % 1000000000u);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
 }
 
 void CloseDescriptor(int fd) {
@@ -246,7 +282,7 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     if (kind == DeviceKind::kNull) {
         // Opened and left as it is: no lock (any number of stations may run
         // without hardware), no configuration.
-        *handle = ClaimSlot(fd, true, WriteStallLimitMs(0));
+        *handle = ClaimSlot(fd, true, 0);
         if (*handle == 0) {
             CloseDescriptor(fd);
             return kCannotOpen;
@@ -268,7 +304,7 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
         CloseDescriptor(fd);
         return kCannotReadState;
     }
-    const PortHandle claimed = ClaimSlot(fd, false, WriteStallLimitMs(line.baud));
+    const PortHandle claimed = ClaimSlot(fd, false, line.baud);
     if (claimed == 0) {
         CloseDescriptor(fd);
         return kCannotOpen;
@@ -341,6 +377,24 @@ ssize_t ReadDevice(int fd, ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t
     return static_cast<ssize_t>(TakeBuffered(ahead, buffer, wanted));
 }
 
+// Before a read waits for readiness: while the line is still delivering,
+// sleeps until the bytes the read wants (`count` in all, `total` of them
+// taken) could have arrived, never past `deadlineNs`. See the top of the file.
+void GatherWhileDelivering(const PortSlot& port, const ReadAhead& ahead, std::uint32_t count, std::uint32_t total,
+                           std::uint64_t deadlineNs) {
+    if (port.byteTimeNs == 0 || ahead.lastInputNs == 0) return;
+    const std::uint64_t now = MonotonicNs();
+    if (now - ahead.lastInputNs > kDeliveringWindowBytes * port.byteTimeNs) return;
+    std::uint32_t wanted = count == 1 ? kGatherOneByteReadBytes : count - total;
+    if (wanted > kGatherMaxBytes) wanted = kGatherMaxBytes;
+    int waiting = 0;
+    if (ioctl(port.fd, TIOCINQ, &waiting) != 0 || waiting < 0) return;
+    if (static_cast<std::uint32_t>(waiting) >= wanted) return;
+    std::uint64_t wake = now + (wanted - static_cast<std::uint32_t>(waiting)) * port.byteTimeNs;
+    if (wake > deadlineNs) wake = deadlineNs;
+    if (wake > now) SleepUntilNs(wake);
+}
+
 // The null device never yields a byte; its reads return at once, as a read
 // of the null device does on Win32.
 bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std::uint32_t* got) {
@@ -357,6 +411,7 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
     }
     const std::uint64_t deadline = MonotonicNs() + static_cast<std::uint64_t>(port.readTimeoutMs) * kNsPerMs;
     while (total < count) {
+        GatherWhileDelivering(port, ahead, count, total, deadline);
         pollfd watch{port.fd, POLLIN, 0};
         const int ready = poll(&watch, 1, PollTimeoutMs(deadline));
         if (ready < 0) {
@@ -370,6 +425,7 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
             const ssize_t n = ReadDevice(port.fd, ahead, buffer + total, count - total);
             if (n > 0) {
                 total += static_cast<std::uint32_t>(n);
+                ahead.lastInputNs = MonotonicNs();
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -423,16 +479,7 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
 }
 
 void PauseMs(std::uint32_t ms) {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(ms / 1000u);
-    deadline.tv_nsec += static_cast<long>(ms % 1000u) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-    }
+    SleepUntilNs(MonotonicNs() + static_cast<std::uint64_t>(ms) * kNsPerMs);
 }
 
 std::uint64_t NowMs() {
