@@ -109,7 +109,7 @@ bool CompareAt(const Options& options, SimulatedStation& driver, int number) {
     }();
     Figure(Format("%ld Bd wall time driver / baseline", baud), Format("%.3f", wallRatio.median));
     Figure(Format("%ld Bd CPU driver / floor", baud), Format("%.2f", CpuRatios(rounds.driver, rounds.floor).median));
-    Figure(Format("%ld Bd CPU baseline / floor (the most any reader can gain)", baud),
+    Figure(Format("%ld Bd CPU baseline / floor (the most a reader woken per byte can gain)", baud),
            Format("%.1fx", CpuRatios(rounds.baseline, rounds.floor).median));
     const double factor = CpuRatios(rounds.baseline, rounds.driver).median;
     Figure(Format("%ld Bd CPU per block read, baseline / driver", baud), Format("%.1fx", factor),
@@ -122,10 +122,11 @@ bool CompareAt(const Options& options, SimulatedStation& driver, int number) {
 bool CompareReaders(const Options& options) {
     Section("CPU per block read: driver, a plain pyserial client, and the line's floor");
     Note("CPU: getrusage(RUSAGE_SELF) user+system around each block read, in each reader's process;");
-    Note("wake-ups: its voluntary context switches (each a sleep until input came). The three take turns,");
-    Note("one block read each per round, on simulators of their own; medians, ratios per round.");
+    Note("wake-ups: its voluntary context switches (each a sleep, until input came or while bytes");
+    Note("gathered). The three take turns, one block read each per round, on simulators of their own;");
+    Note("medians, ratios per round.");
     Note("floor: the same exchanges by hand on the raw device, one poll and one read of all that waits per");
-    Note("wake-up, nothing else; no reader that returns each reply at its last byte can spend less.");
+    Note("wake-up, nothing else: the least a reader woken for every byte can spend.");
     std::vector<std::unique_ptr<SimulatedStation>> drivers;
     int number = kFirstStation;
     for (const long baud : options.bauds) drivers.push_back(StartSimulated(number++, 0, baud, false));

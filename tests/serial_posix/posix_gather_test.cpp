@@ -76,15 +76,7 @@ protected:
     void TearDown() override {
         if (handle != 0) ComClose(handle);
     }
-    std::string ReadEach(std::size_t count) {
-        std::string got;
-        for (std::size_t i = 0; i < count; ++i) {
-            char byte = 0;
-            if (ComRead(handle, &byte, 1, nullptr) != vorev::kComOk) break;
-            got += byte;
-        }
-        return got;
-    }
+    std::string ReadEach(std::size_t count) { return vorev_test::ReadEachByte(handle, count); }
 
     PtyPair pty;
     PortHandle handle = 0;

@@ -64,15 +64,7 @@ protected:
         EXPECT_EQ(ioctl(pty.observer, TIOCINQ, &count), 0);
         return count;
     }
-    std::string ReadEach(std::size_t count) {
-        std::string got;
-        for (std::size_t i = 0; i < count; ++i) {
-            char byte = 0;
-            if (ComRead(handle, &byte, 1, nullptr) != vorev::kComOk) break;
-            got += byte;
-        }
-        return got;
-    }
+    std::string ReadEach(std::size_t count) { return vorev_test::ReadEachByte(handle, count); }
 
     PtyPair pty;
     PortHandle handle = 0;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "serial/port.h"
+
 namespace vorev_test {
 
 PtyPair::PtyPair() {
@@ -80,6 +82,16 @@ int OpenDescriptorCount() {
     while (readdir(folder) != nullptr) ++count;
     closedir(folder);
     return count;
+}
+
+std::string ReadEachByte(vorev::PortHandle handle, std::size_t count) {
+    std::string got;
+    for (std::size_t i = 0; i < count; ++i) {
+        char byte = 0;
+        if (vorev::ComRead(handle, &byte, 1, nullptr) != vorev::kComOk) break;
+        got += byte;
+    }
+    return got;
 }
 
 std::int64_t SteadyMs() {

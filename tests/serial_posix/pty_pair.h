@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "serial/serial_platform.h"
+
 namespace vorev_test {
 
 struct PtyPair {
@@ -29,6 +31,10 @@ struct PtyPair {
 bool WriteMaster(const PtyPair& pty, const std::string& bytes);
 // Reads from the master until `count` bytes arrived or `timeoutMs` passed.
 std::string ReadMaster(const PtyPair& pty, std::size_t count, int timeoutMs);
+
+// Reads up to `count` bytes from the driver's handle one ComRead of one byte
+// at a time, as pages are read; stops at the first read that fails.
+std::string ReadEachByte(vorev::PortHandle handle, std::size_t count);
 
 // Open descriptors of this process.
 int OpenDescriptorCount();
