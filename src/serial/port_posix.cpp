@@ -36,8 +36,10 @@
 // - a read of a number of bytes sleeps at most as long as the line needs to
 //   deliver them: a reply of known length is never returned later for it;
 // - a read of one byte (a reply of unknown length read byte by byte until its
-//   end mark) lets a few byte times pass, so that the end of such a reply is
-//   seen at most that much later;
+//   end mark) gathers up to the next length at which an earlier reply on this
+//   device ended (the translator's pages repeat their lengths), and where no
+//   earlier reply ended further on, a few byte times, so that the end of such
+//   a reply is seen at most that much later;
 // - a line that has been quiet for a while (a reply not begun yet) is waited
 //   for as before, and no gathering ever runs past the read's time-out.
 #include <fcntl.h>
@@ -73,6 +75,7 @@ constexpr std::size_t kReadAheadSize = 256;
 // gathering by this measure never outlasts the bytes it waits for.
 constexpr std::uint64_t kNsPerByteAtOneBaud = std::uint64_t{10} * 1000000000u;
 constexpr std::uint32_t kGatherOneByteReadBytes = 12;
+constexpr std::size_t kRememberedReplies = 8;
 constexpr std::uint32_t kGatherMaxBytes = 64;
 // The line still delivers when its last byte came at most this many byte
 // times ago.
@@ -96,11 +99,16 @@ struct PortSlot {
 };
 
 // Bytes read from the device and not yet handed to a reader: those from
-// `start` up to `end`; and when the device last yielded bytes.
+// `start` up to `end`; when the device last yielded bytes; how many it yielded
+// since the last write, and that count as it stood at the last few writes (the
+// lengths of the last replies, 0 where none).
 struct ReadAhead {
     std::uint16_t start;
     std::uint16_t end;
     std::uint64_t lastInputNs;
+    std::uint32_t sinceWrite;
+    std::uint32_t replyLengths[kRememberedReplies];
+    std::size_t nextReply;
     std::uint8_t bytes[kReadAheadSize];
 };
 static_assert(kReadAheadSize <= 0xFFFFu, "positions fit in 16 bits");
@@ -155,8 +163,7 @@ PortHandle ClaimSlot(int fd, bool nullDevice, std::uint16_t baud) {
         slot.generation = static_cast<std::uint16_t>(slot.generation + 1u);
         slot.inUse = true;
         slot.nullDevice = nullDevice;
-        g_readAhead[i].start = g_readAhead[i].end = 0;
-        g_readAhead[i].lastInputNs = 0;
+        g_readAhead[i] = ReadAhead{};
         return (static_cast<PortHandle>(slot.generation) << 16) | static_cast<PortHandle>(i + 1);
     }
     return 0;
@@ -364,17 +371,51 @@ bool EndVanished(std::uint32_t total, std::uint32_t* got) {
     return total > 0;
 }
 
+// Notes `count` bytes that the device has just yielded.
+void NoteInput(ReadAhead& ahead, std::uint32_t count) {
+    ahead.lastInputNs = MonotonicNs();
+    // A line that never falls quiet must not wrap the count.
+    ahead.sinceWrite = ahead.sinceWrite > UINT32_MAX - count ? UINT32_MAX : ahead.sinceWrite + count;
+}
+
 // One read of the device into `buffer`, or, when fewer than the read-ahead
 // buffer's size are wanted, of whatever has arrived into that buffer, from
 // which the wanted bytes are then taken. Returns what read returned, or the
 // count taken.
 ssize_t ReadDevice(int fd, ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t wanted) {
-    if (wanted >= kReadAheadSize) return ::read(fd, buffer, wanted);
+    if (wanted >= kReadAheadSize) {
+        const ssize_t n = ::read(fd, buffer, wanted);
+        if (n > 0) NoteInput(ahead, static_cast<std::uint32_t>(n));
+        return n;
+    }
     const ssize_t n = ::read(fd, ahead.bytes, kReadAheadSize);
     if (n <= 0) return n;
+    NoteInput(ahead, static_cast<std::uint32_t>(n));
     ahead.start = 0;
     ahead.end = static_cast<std::uint16_t>(n);
     return static_cast<ssize_t>(TakeBuffered(ahead, buffer, wanted));
+}
+
+// How many bytes a one-byte read lets gather: up to the nearest length,
+// beyond what the device yielded since the last write, at which one of the
+// last replies ended; past the longest of them (or with none remembered),
+// kGatherOneByteReadBytes. A reply shorter than the length it is gathered up
+// to is seen late by that difference, never more than kGatherMaxBytes.
+std::uint32_t OneByteReadGather(const ReadAhead& ahead) {
+    std::uint32_t nearest = 0;
+    for (const std::uint32_t length : ahead.replyLengths) {
+        if (length > ahead.sinceWrite && (nearest == 0 || length < nearest)) nearest = length;
+    }
+    return nearest != 0 ? nearest - ahead.sinceWrite : kGatherOneByteReadBytes;
+}
+
+// A write starts a new exchange: what the device yielded since the one
+// before is the length of its reply.
+void RememberReplyLength(ReadAhead& ahead) {
+    if (ahead.sinceWrite == 0) return;
+    ahead.replyLengths[ahead.nextReply] = ahead.sinceWrite;
+    ahead.nextReply = (ahead.nextReply + 1) % kRememberedReplies;
+    ahead.sinceWrite = 0;
 }
 
 // Before a read waits for readiness: while the line is still delivering,
@@ -385,7 +426,7 @@ void GatherWhileDelivering(const PortSlot& port, const ReadAhead& ahead, std::ui
     if (port.byteTimeNs == 0 || ahead.lastInputNs == 0) return;
     const std::uint64_t now = MonotonicNs();
     if (now - ahead.lastInputNs > kDeliveringWindowBytes * port.byteTimeNs) return;
-    std::uint32_t wanted = count == 1 ? kGatherOneByteReadBytes : count - total;
+    std::uint32_t wanted = count == 1 ? OneByteReadGather(ahead) : count - total;
     if (wanted > kGatherMaxBytes) wanted = kGatherMaxBytes;
     int waiting = 0;
     if (ioctl(port.fd, TIOCINQ, &waiting) != 0 || waiting < 0) return;
@@ -425,7 +466,6 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
             const ssize_t n = ReadDevice(port.fd, ahead, buffer + total, count - total);
             if (n > 0) {
                 total += static_cast<std::uint32_t>(n);
-                ahead.lastInputNs = MonotonicNs();
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -448,6 +488,7 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     *written = 0;
     PortSlot port{};
     if (!CopySlot(handle, &port)) return false;
+    RememberReplyLength(g_readAhead[SlotIndex(handle)]);
 
     std::uint32_t done = 0;
     std::uint64_t lastProgress = MonotonicNs();

@@ -113,6 +113,35 @@ TEST_F(Gather, PacedRepliesArriveWholeWithFewWakeUps) {
     }
 }
 
+// Replies read byte by byte to their end, each after a telegram, as pages
+// are: once a reply of a length has been seen, the next of that length is
+// gathered up to its end in a few wake-ups; replies shorter or longer than
+// any seen before still arrive whole.
+TEST_F(Gather, RepliesOfARepeatedLengthAreGatheredToTheirEnd) {
+    const auto exchange = [this](std::size_t size, long* waits) {
+        EXPECT_EQ(vorev::ComWrite(handle, "\r", 1, nullptr), vorev::kComOk);
+        const std::string reply = Pattern(size);
+        const long before = WaitsOfThisThread();
+        std::string got;
+        {
+            PacedTranslator translator(pty, reply);
+            got = ReadEach(reply.size());
+        }
+        *waits = WaitsOfThisThread() - before;
+        return got == reply;
+    };
+    long firstWaits = 0;
+    long laterWaits = 0;
+    EXPECT_TRUE(exchange(600, &firstWaits));
+    EXPECT_TRUE(exchange(600, &laterWaits));
+    EXPECT_LT(laterWaits, 600 / 24) << "the second reply of the length was not gathered to its end";
+    EXPECT_LT(laterWaits, firstWaits);
+
+    long waits = 0;
+    EXPECT_TRUE(exchange(500, &waits)) << "a shorter reply was cut";
+    EXPECT_TRUE(exchange(700, &waits)) << "a longer reply was cut";
+}
+
 // Gathering ends where the read's time-out ends: a reply that stops short
 // leaves the next read failing after its time-out, not earlier, with every
 // byte that came delivered first.
