@@ -244,10 +244,11 @@ write_results() {
     echo "reader that waits for each byte wakes once per byte: the \"floor\" rows measure that cost alone"
     echo "(the same exchanges by hand, one poll and one read per wake-up), and the pyserial baseline pays"
     echo "it too. The driver's Linux back end lets bytes gather while the line is delivering: a read of n"
-    echo "bytes sleeps until they can have arrived, and a page read byte by byte up to its end mark lets"
-    echo "12 byte times pass between looks. A wake-up then takes about a dozen bytes, and the end of each"
-    echo "page is seen up to 12 byte times (about 6 on average) after its last byte: the CPU figures and"
-    echo "the wall-time ratio trade against each other through that one number."
+    echo "bytes sleeps until they can have arrived, and a page read byte by byte up to its end mark"
+    echo "gathers up to the lengths at which the device's last replies ended (the pages repeat their"
+    echo "lengths), at most 64 bytes at a time, or 12 byte times past them. A repeated page then costs a"
+    echo "handful of wake-ups and is seen at its last byte; a page shorter than every remembered length"
+    echo "is seen late by the difference (at most 64 byte times)."
     for section in "$sections"/*.md; do
       [ -e "$section" ] || continue
       echo
