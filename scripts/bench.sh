@@ -246,9 +246,9 @@ write_results() {
     echo "it too. The driver's Linux back end lets bytes gather while the line is delivering: a read of n"
     echo "bytes sleeps until they can have arrived, and a page read byte by byte up to its end mark"
     echo "gathers up to the lengths at which the device's last replies ended (the pages repeat their"
-    echo "lengths), at most 64 bytes at a time, or 12 byte times past them. A repeated page then costs a"
-    echo "handful of wake-ups and is seen at its last byte; a page shorter than every remembered length"
-    echo "is seen late by the difference (at most 64 byte times)."
+    echo "lengths), at most 64 byte times or 32 ms at a time, or 12 byte times past them. A repeated"
+    echo "page then costs a handful of wake-ups and is seen at its last byte; a page shorter than every"
+    echo "remembered length is seen late by the difference (at most one such gather)."
     for section in "$sections"/*.md; do
       [ -e "$section" ] || continue
       echo

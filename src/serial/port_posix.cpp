@@ -53,6 +53,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -76,7 +77,10 @@ constexpr std::size_t kReadAheadSize = 256;
 constexpr std::uint64_t kNsPerByteAtOneBaud = std::uint64_t{10} * 1000000000u;
 constexpr std::uint32_t kGatherOneByteReadBytes = 12;
 constexpr std::size_t kRememberedReplies = 8;
+// One gather lasts at most 64 byte times, or 32 ms on faster lines: a reply
+// shorter than the length it is gathered up to is seen late by no more.
 constexpr std::uint32_t kGatherMaxBytes = 64;
+constexpr std::uint64_t kGatherMaxNs = 32u * kNsPerMs;
 // The line still delivers when its last byte came at most this many byte
 // times ago.
 constexpr std::uint64_t kDeliveringWindowBytes = 4;
@@ -400,7 +404,7 @@ ssize_t ReadDevice(int fd, ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t
 // beyond what the device yielded since the last write, at which one of the
 // last replies ended; past the longest of them (or with none remembered),
 // kGatherOneByteReadBytes. A reply shorter than the length it is gathered up
-// to is seen late by that difference, never more than kGatherMaxBytes.
+// to is seen late by that difference, never more than one gather's limit.
 std::uint32_t OneByteReadGather(const ReadAhead& ahead) {
     std::uint32_t nearest = 0;
     for (const std::uint32_t length : ahead.replyLengths) {
@@ -427,7 +431,8 @@ void GatherWhileDelivering(const PortSlot& port, const ReadAhead& ahead, std::ui
     const std::uint64_t now = MonotonicNs();
     if (now - ahead.lastInputNs > kDeliveringWindowBytes * port.byteTimeNs) return;
     std::uint32_t wanted = count == 1 ? OneByteReadGather(ahead) : count - total;
-    if (wanted > kGatherMaxBytes) wanted = kGatherMaxBytes;
+    const std::uint64_t gatherMax = std::max<std::uint64_t>(kGatherMaxBytes, kGatherMaxNs / port.byteTimeNs);
+    if (wanted > gatherMax) wanted = static_cast<std::uint32_t>(gatherMax);
     int waiting = 0;
     if (ioctl(port.fd, TIOCINQ, &waiting) != 0 || waiting < 0) return;
     if (static_cast<std::uint32_t>(waiting) >= wanted) return;
