@@ -5,13 +5,16 @@
 
 namespace vorev {
 
+void FormatLine(char* line, std::size_t size, const char* format, va_list args) {
+    if (std::vsnprintf(line, size, format, args) < 0) line[0] = '\0';
+}
+
 void LogLine(int level, const char* format, ...) {
     char line[kMaxLogLine + 1];
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(line, sizeof line, format, args);
+    FormatLine(line, sizeof line, format, args);
     va_end(args);
-    if (length < 0) line[0] = '\0';
     HostErr()(level, "%s", line);
 }
 

@@ -1,6 +1,9 @@
 // The driver's log: every line goes to the host's exported err(level, format, ...).
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
+
 namespace vorev {
 
 // Level 0 marks the few lines a host always shows; every other line is 32.
@@ -23,6 +26,14 @@ void LogLine(int level, const char* format, ...)
 void LogEmptyLine(int level);
 
 constexpr int kMaxLogLine = 1023;
+
+// Formats one line into `line` (`size` bytes, its end always a zero byte; an
+// empty line when the format fails).
+void FormatLine(char* line, std::size_t size, const char* format, va_list args)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 0)))
+#endif
+    ;
 
 // Platform back end (log_posix.cpp, log_win32.cpp): the host's err, or a
 // function writing to standard error where the host exports none.

@@ -24,9 +24,8 @@ int StandardErrorLog(int level, const char* format, ...) {
     char line[kMaxLogLine + 1];
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(line, sizeof line, format, args);
+    FormatLine(line, sizeof line, format, args);
     va_end(args);
-    if (length < 0) line[0] = '\0';
     (void)std::fprintf(stderr, "vorev [%d] %s\n", level, line);  // nowhere else to report a failure
     return 0;
 }

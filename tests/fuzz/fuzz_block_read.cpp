@@ -45,17 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t pointKind = kKinds[(flags >> 5) & 3u];
     const bool noValues = (flags & 0x80u) != 0;
 
-    std::vector<std::string> texts = vorev_fuzz::SplitTexts(data + kHeader, size - kHeader, kMaxTexts);
-    const std::string tagName = texts.empty() ? std::string() : texts.front();
-    if (!texts.empty()) texts.erase(texts.begin());
-    const std::unique_ptr<char[]> tag = vorev_fuzz::TerminatedCopy(tagName);
-
-    vorev_fuzz::LineFaults faults;
-    faults.failWritesFrom = data[4] & 0x0Fu;
-    faults.shortWrites = (data[4] & 0x10u) != 0;
-    faults.failInputQuery = (data[4] & 0x20u) != 0;
-    faults.failReadsFrom = data[5] * 8u;
-    vorev_fuzz::FuzzLine line(std::move(texts), data[3], faults);
+    vorev_fuzz::ExchangeInput input = vorev_fuzz::ReadExchangeInput(data, size, kHeader, kMaxTexts);
+    const std::unique_ptr<char[]> tag = vorev_fuzz::TerminatedCopy(input.tagName);
+    vorev_fuzz::FuzzLine line(std::move(input.replies), input.byteMs, input.faults);
 
     // The host allocates exactly LUM_CONTEXT_SIZE bytes.
     static_assert(sizeof(StationContext) == LUM_CONTEXT_SIZE, "context size");

@@ -9,6 +9,21 @@
 
 namespace vorev_fuzz {
 
+ExchangeInput ReadExchangeInput(const std::uint8_t* data, std::size_t size, std::size_t header, std::size_t maxTexts) {
+    ExchangeInput input;
+    input.replies = SplitTexts(data + header, size - header, maxTexts);
+    if (!input.replies.empty()) {
+        input.tagName = input.replies.front();
+        input.replies.erase(input.replies.begin());
+    }
+    input.byteMs = data[3];
+    input.faults.failWritesFrom = data[4] & 0x0Fu;
+    input.faults.shortWrites = (data[4] & 0x10u) != 0;
+    input.faults.failInputQuery = (data[4] & 0x20u) != 0;
+    input.faults.failReadsFrom = data[5] * 8u;
+    return input;
+}
+
 FuzzLine* FuzzLine::active_ = nullptr;
 
 const vorev::SerialPlatform FuzzLine::kPlatform{

@@ -70,6 +70,19 @@ private:
     std::uint32_t timeoutMs_ = 1000;
 };
 
+// What a request fuzzer's input gives the line and the request alike: from
+// its header the pace (byte 3, ms per byte) and the line's faults (bytes 4
+// and 5); after the header the tag name, then the replies, split as
+// SplitTexts splits texts (at most `maxTexts` in all).
+struct ExchangeInput {
+    std::string tagName;
+    std::vector<std::string> replies;
+    std::uint32_t byteMs = 0;
+    LineFaults faults;
+};
+// `size` is at least `header`, and `header` at least 6.
+ExchangeInput ReadExchangeInput(const std::uint8_t* data, std::size_t size, std::size_t header, std::size_t maxTexts);
+
 // With VOREV_FUZZ_SHOW set in the environment, prints a command's result and
 // the telegrams it wrote: for looking at what one input does.
 void ShowRun(std::int32_t result, const std::vector<std::string>& writes);
