@@ -26,15 +26,6 @@ using vorev_fuzz::Finding;
 
 constexpr std::size_t kHeader = 6;
 constexpr std::size_t kMaxTexts = 64;
-constexpr float kUntouched = -777.0f;
-constexpr float kGuard = 12345.0f;
-constexpr int kGuards = 8;
-
-struct GuardedValues {
-    float before[kGuards];
-    float values[LUM_VALUES_PER_BLOCK];
-    float after[kGuards];
-};
 
 }  // namespace
 
@@ -49,20 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<char[]> tag = vorev_fuzz::TerminatedCopy(input.tagName);
     vorev_fuzz::FuzzLine line(std::move(input.replies), input.byteMs, input.faults);
 
-    // The host allocates exactly LUM_CONTEXT_SIZE bytes.
-    static_assert(sizeof(StationContext) == LUM_CONTEXT_SIZE, "context size");
-    const std::unique_ptr<StationContext> context(new StationContext{});
-    context->translator = vorev_fuzz::TranslatorFrom(flags);
-    context->loggedOn = (flags & 0x04u) != 0 ? 1 : 0;
-    context->chillerOpen = (flags & 0x08u) != 0 ? 1 : 0;
-    context->port = (flags & 0x10u) != 0 ? 0 : vorev_fuzz::FuzzLine::kHandle;
-    context->timeout = static_cast<std::int8_t>(data[2]);
+    const std::unique_ptr<StationContext> context = vorev_fuzz::StationFrom(data);
     const StationContext before = *context;
 
-    GuardedValues host;
-    for (float& v : host.before) v = kGuard;
-    for (float& v : host.values) v = kUntouched;
-    for (float& v : host.after) v = kGuard;
+    vorev_fuzz::GuardedValues host;
 
     BlockReadParams block{};
     block.tagName = tag.get();
@@ -78,11 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (result != LUM_DONE && result != LUM_REFUSED && result != LUM_DEVICE_FAILED) Finding("result not 0, 1 or 2");
     if (std::memcmp(&block, &blockBefore, sizeof block) != 0) Finding("BlockRead wrote into its parameter block");
-    for (int i = 0; i < kGuards; ++i) {
-        if (host.before[i] != kGuard || host.after[i] != kGuard) Finding("BlockRead wrote outside the 83 values");
-    }
+    if (!host.BeforeIntact() || !host.AfterIntact()) Finding("BlockRead wrote outside the 83 values");
     for (const float v : host.values) {
-        if (result != LUM_DONE && v != kUntouched) Finding("a failed BlockRead changed the host's values");
+        if (result != LUM_DONE && v != vorev_fuzz::kUntouched) Finding("a failed BlockRead changed the host's values");
         if (std::isnan(v)) Finding("BlockRead stored NaN");
     }
     if ((pointKind == LUM_CONTROL_POINT || noValues) && (result != LUM_REFUSED || !line.Writes().empty())) {

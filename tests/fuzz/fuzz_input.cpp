@@ -24,6 +24,26 @@ std::vector<std::string> SplitTexts(const std::uint8_t* data, std::size_t size, 
     return texts;
 }
 
+GuardedValues::GuardedValues() {
+    for (float& v : before) v = kGuard;
+    for (float& v : values) v = kUntouched;
+    for (float& v : after) v = kGuard;
+}
+
+bool GuardedValues::BeforeIntact() const {
+    for (const float v : before) {
+        if (v != kGuard) return false;
+    }
+    return true;
+}
+
+bool GuardedValues::AfterIntact() const {
+    for (const float v : after) {
+        if (v != kGuard) return false;
+    }
+    return true;
+}
+
 std::unique_ptr<char[]> TerminatedCopy(const std::string& text) {
     return TerminatedCopy(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "vorev/lum.h"
+
 namespace vorev_fuzz {
 
 // Splits `data` into texts: "\\" followed by "\\" stands for one backslash,
@@ -30,6 +32,21 @@ std::int32_t TranslatorFrom(std::uint8_t bits);
 // Little-endian words of the header.
 std::int32_t Int32At(const std::uint8_t* bytes);
 std::int16_t Int16At(const std::uint8_t* bytes);
+
+// The host's 83 values, all kUntouched, between guard values that no write
+// may reach.
+constexpr float kUntouched = -777.0f;
+constexpr float kGuard = 12345.0f;
+struct GuardedValues {
+    static constexpr int kGuards = 8;
+    float before[kGuards];
+    float values[LUM_VALUES_PER_BLOCK];
+    float after[kGuards];
+
+    GuardedValues();
+    bool BeforeIntact() const;
+    bool AfterIntact() const;
+};
 
 // Stops the run with a message: a fuzz finding.
 [[noreturn]] void Finding(const char* what);

@@ -24,6 +24,18 @@ ExchangeInput ReadExchangeInput(const std::uint8_t* data, std::size_t size, std:
     return input;
 }
 
+std::unique_ptr<StationContext> StationFrom(const std::uint8_t* data) {
+    static_assert(sizeof(StationContext) == LUM_CONTEXT_SIZE, "context size");
+    std::unique_ptr<StationContext> context(new StationContext{});
+    const std::uint8_t flags = data[0];
+    context->translator = TranslatorFrom(flags);
+    context->loggedOn = (flags & 0x04u) != 0 ? 1 : 0;
+    context->chillerOpen = (flags & 0x08u) != 0 ? 1 : 0;
+    context->port = (flags & 0x10u) != 0 ? 0 : FuzzLine::kHandle;
+    context->timeout = static_cast<std::int8_t>(data[2]);
+    return context;
+}
+
 FuzzLine* FuzzLine::active_ = nullptr;
 
 const vorev::SerialPlatform FuzzLine::kPlatform{

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "serial/serial_platform.h"
+#include "vorev/lum.h"
 
 namespace vorev_fuzz {
 
@@ -82,6 +84,11 @@ struct ExchangeInput {
 };
 // `size` is at least `header`, and `header` at least 6.
 ExchangeInput ReadExchangeInput(const std::uint8_t* data, std::size_t size, std::size_t header, std::size_t maxTexts);
+
+// A station context as the host allocates it (exactly LUM_CONTEXT_SIZE
+// bytes), from the header's flags (byte 0: translator kind in bits 0-1,
+// logged on 0x04, link open 0x08, no device 0x10) and read time-out (byte 2).
+std::unique_ptr<StationContext> StationFrom(const std::uint8_t* data);
 
 // With VOREV_FUZZ_SHOW set in the environment, prints a command's result and
 // the telegrams it wrote: for looking at what one input does.

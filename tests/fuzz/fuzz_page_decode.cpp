@@ -16,34 +16,16 @@ namespace {
 
 using vorev_fuzz::Finding;
 
-constexpr float kUntouched = -777.0f;
-constexpr float kGuard = 12345.0f;
-constexpr int kGuards = 8;
+using vorev_fuzz::GuardedValues;
 
-// The host's 83 values between guard values.
-struct GuardedValues {
-    float before[kGuards];
-    float values[LUM_VALUES_PER_BLOCK];
-    float after[kGuards];
-
-    GuardedValues() {
-        for (float& v : before) v = kGuard;
-        for (float& v : values) v = kUntouched;
-        for (float& v : after) v = kGuard;
+// The values that StoreData left around and in the host's 83.
+void Check(const GuardedValues& host) {
+    if (!host.BeforeIntact()) Finding("StoreData wrote before the host's values");
+    if (!host.AfterIntact()) Finding("StoreData wrote beyond the 83 values");
+    for (const float v : host.values) {
+        if (std::isnan(v)) Finding("StoreData stored NaN");
     }
-
-    void Check() const {
-        for (const float v : before) {
-            if (v != kGuard) Finding("StoreData wrote before the host's values");
-        }
-        for (const float v : after) {
-            if (v != kGuard) Finding("StoreData wrote beyond the 83 values");
-        }
-        for (const float v : values) {
-            if (std::isnan(v)) Finding("StoreData stored NaN");
-        }
-    }
-};
+}
 
 bool SameValues(const GuardedValues& a, const GuardedValues& b) {
     return std::memcmp(a.values, b.values, sizeof a.values) == 0;
@@ -73,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<char[]> exact = vorev_fuzz::ExactCopy(data, size);
     GuardedValues fromExact;
     vorev::StoreData(fromExact.values, exact.get(), size);
-    fromExact.Check();
+    Check(fromExact);
 
     // rx: the text, at most 3000 bytes of it, and zero bytes behind it.
     const std::unique_ptr<char[]> rx(new char[LUM_RX_SIZE]());
@@ -81,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(rx.get(), data, kept);
     GuardedValues fromRx;
     vorev::StoreData(fromRx.values, rx.get(), LUM_RX_SIZE);
-    fromRx.Check();
+    Check(fromRx);
     if (kept == size && !SameValues(fromExact, fromRx)) Finding("the zero bytes behind the text changed the values");
 
     vorev::StoreData(nullptr, exact.get(), size);
     GuardedValues noText;
     vorev::StoreData(noText.values, nullptr, size);
-    noText.Check();
+    Check(noText);
     if (!SameValues(noText, GuardedValues())) Finding("StoreData without a text stored values");
 
     const std::unique_ptr<char[]> terminated = vorev_fuzz::TerminatedCopy(data, size);

@@ -83,12 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<char[]> tag = vorev_fuzz::TerminatedCopy(input.tagName);
     vorev_fuzz::FuzzLine line(std::move(input.replies), input.byteMs, input.faults);
 
-    const std::unique_ptr<StationContext> context(new StationContext{});
-    context->translator = vorev_fuzz::TranslatorFrom(flags);
-    context->loggedOn = (flags & 0x04u) != 0 ? 1 : 0;
-    context->chillerOpen = (flags & 0x08u) != 0 ? 1 : 0;
-    context->port = (flags & 0x10u) != 0 ? 0 : vorev_fuzz::FuzzLine::kHandle;
-    context->timeout = static_cast<std::int8_t>(data[2]);
+    const std::unique_ptr<StationContext> context = vorev_fuzz::StationFrom(data);
     const StationContext before = *context;
 
     // The value to write, with guards on both sides.
