@@ -1,4 +1,4 @@
-#include "serial_posix/spy_platform.h"
+#include "serial/spy_platform.h"
 
 #include "serial/serial_platform.h"
 

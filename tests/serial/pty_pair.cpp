@@ -1,4 +1,4 @@
-#include "serial_posix/pty_pair.h"
+#include "serial/pty_pair.h"
 
 #include <dirent.h>
 #include <fcntl.h>

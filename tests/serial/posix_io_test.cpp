@@ -13,8 +13,8 @@
 
 #include "serial/port.h"
 #include "serial/serial_platform.h"
-#include "serial_posix/pty_pair.h"
-#include "serial_posix/spy_platform.h"
+#include "serial/pty_pair.h"
+#include "serial/spy_platform.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "serial/port.h"
 #include "serial/serial_platform.h"
-#include "serial_posix/pty_pair.h"
+#include "serial/pty_pair.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "serial/port.h"
 #include "serial/serial_platform.h"
-#include "serial_posix/pty_pair.h"
+#include "serial/pty_pair.h"
 
 namespace {
 

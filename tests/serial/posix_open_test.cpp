@@ -16,7 +16,7 @@
 
 #include "serial/port.h"
 #include "serial/termios_settings.h"
-#include "serial_posix/pty_pair.h"
+#include "serial/pty_pair.h"
 
 namespace {
 
