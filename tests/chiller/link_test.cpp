@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chiller/link.h"
-#include "support/log_capture.h"
+#include "support/host_log.h"
 #include "support/scripted_line.h"
 
 namespace {

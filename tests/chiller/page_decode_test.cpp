@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "chiller/page_decode.h"
-#include "support/log_capture.h"
+#include "support/host_log.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chiller/setpoint_text.h"
-#include "support/log_capture.h"
+#include "support/host_log.h"
 #include "support/scripted_line.h"
 #include "vorev/lum.h"
 

@@ -9,7 +9,7 @@
 
 #include "chiller/tag_parse.h"
 #include "host/log.h"
-#include "support/log_capture.h"
+#include "support/host_log.h"
 
 namespace {
 

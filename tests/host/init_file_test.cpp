@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/init_file.h"
-#include "support/log_capture.h"
+#include "support/host_log.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/log_capture.h"
+#include "support/host_log.h"
 #include "support/scripted_line.h"
 #include "vorev/lum.h"
 

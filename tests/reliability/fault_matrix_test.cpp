@@ -14,16 +14,21 @@
 #include <thread>
 #include <vector>
 
+#include "support/driver_library.h"
+#include "support/host_log.h"
+#include "support/init_file.h"
+#include "support/simulator_process.h"
+#include "support/station.h"
+#include "support/work_directory.h"
+
 #include "fault_matrix.h"
-#include "host_log.h"
 #include "process_usage.h"
-#include "simulator_process.h"
-#include "station.h"
 #include "summary.h"
-#include "work_directory.h"
 
 namespace vorev_reliability {
 namespace {
+
+using namespace vorev_test;
 
 constexpr std::int32_t kTimeoutUnits = 20;  // 200 ms
 constexpr std::int64_t kTimeoutMs = kTimeoutUnits * 10;
@@ -70,13 +75,13 @@ std::vector<std::string> SimulatorFaults(const Target& target, const Fault& faul
 
 std::int32_t RunCommand(Station& station, Command command, const std::string& device, float* values) {
     switch (command) {
-        case Command::kColdStart: return station.ColdStart(device, kTimeoutUnits);
-        case Command::kWarmStart: return station.WarmStart();
-        case Command::kEndLum: return station.EndLum();
-        case Command::kCloseCom: return station.CloseCom();
-        case Command::kBlockRead: return station.BlockRead(kUnit, values);
-        case Command::kWriteSetpoint: return station.WriteSetpoint(kSetpointValue);
-        case Command::kWriteSwitch: return station.WriteSwitch(kRunContact, 0.0f);
+        case Command::kColdStart: return ColdStart(station, device, kTimeoutUnits);
+        case Command::kWarmStart: return WarmStart(station);
+        case Command::kEndLum: return EndLum(station);
+        case Command::kCloseCom: return CloseCom(station);
+        case Command::kBlockRead: return BlockRead(station, kUnit, values);
+        case Command::kWriteSetpoint: return WriteSetpoint(station, kSetpointValue);
+        case Command::kWriteSwitch: return WriteSwitch(station, kRunContact, 0.0f);
     }
     return -1;
 }
@@ -90,7 +95,7 @@ bool PreparedByBlockRead(Command command) {
 // before the reply's first byte; 100 ms later, at 40 ms a byte, a few bytes
 // are out and the rest are not. The cell's thread touches the simulator
 // again only after it has joined this one.
-std::thread CutLater(vorev_test::SimulatorProcess& simulator, const std::string& transcript, const Fault& fault) {
+std::thread CutLater(SimulatorProcess& simulator, const std::string& transcript, const Fault& fault) {
     if (!fault.cut) return std::thread();
     return std::thread([&simulator, transcript] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -122,7 +127,7 @@ void RunCell(const Target& target, int index, CellRun& run) {
         arguments.push_back("--transcript");
         arguments.push_back(transcript);
     }
-    vorev_test::SimulatorProcess simulator(arguments);
+    SimulatorProcess simulator(arguments);
     run.simulatorStarted = simulator.Started();
     if (!run.simulatorStarted) return;
 
@@ -130,10 +135,10 @@ void RunCell(const Target& target, int index, CellRun& run) {
     station.number = kStationOfKind[run.kind];
     std::fill(std::begin(run.values), std::end(run.values), kSentinel);
     if (target.command != Command::kColdStart) {
-        run.coldStart = station.ColdStart(link, kTimeoutUnits);
+        run.coldStart = ColdStart(station, link, kTimeoutUnits);
         if (PreparedByBlockRead(target.command)) {
             float scratch[LUM_VALUES_PER_BLOCK];
-            run.preparation = station.BlockRead(kUnit, scratch);
+            run.preparation = BlockRead(station, kUnit, scratch);
         }
     }
     const auto start = std::chrono::steady_clock::now();
@@ -147,7 +152,7 @@ void RunCell(const Target& target, int index, CellRun& run) {
     run.log = RecentLinesOfThisThread();
 
     simulator.Stop();
-    run.closeResult = station.CloseCom();
+    run.closeResult = CloseCom(station);
     run.portAfterClose = station.context.port;
 }
 
@@ -221,12 +226,12 @@ std::string ValuesWord(const Target& target, const CellRun& run, const float* co
 class FaultMatrix : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(FaultMatrix, EveryFaultOnBothTranslatorKinds) {
-    ASSERT_NE(Driver(), nullptr);
+    ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
     const Target& target = kTargets[GetParam()];
-    WorkDirectory directory;
+    WorkDirectory directory("reliability");
     ASSERT_TRUE(directory.Ready());
-    ASSERT_TRUE(directory.WriteInitFile(kStationOfKind[kYorkTalk], kYorkTalk));
-    ASSERT_TRUE(directory.WriteInitFile(kStationOfKind[kXl], kXl));
+    ASSERT_TRUE(WriteInitFile(kStationOfKind[kYorkTalk], kYorkTalk));
+    ASSERT_TRUE(WriteInitFile(kStationOfKind[kXl], kXl));
 
     std::vector<CellRun> runs;
     for (int kind : {kYorkTalk, kXl}) {

@@ -9,16 +9,21 @@
 #include <chrono>
 #include <string>
 
+#include "support/driver_library.h"
+#include "support/host_log.h"
+#include "support/init_file.h"
+#include "support/station.h"
+#include "support/work_directory.h"
+
 #include "fault_matrix.h"
 #include "flooding_line.h"
-#include "host_log.h"
 #include "process_usage.h"
-#include "station.h"
 #include "summary.h"
-#include "work_directory.h"
 
 namespace vorev_reliability {
 namespace {
+
+using namespace vorev_test;
 
 constexpr std::int32_t kTimeoutUnits = 20;  // 200 ms
 constexpr std::int64_t kTimeoutMs = kTimeoutUnits * 10;
@@ -48,13 +53,13 @@ constexpr FloodStep kSession[] = {
 
 std::int32_t RunStep(Station& station, Command command, const std::string& device, float* values) {
     switch (command) {
-        case Command::kColdStart: return station.ColdStart(device, kTimeoutUnits);
-        case Command::kWarmStart: return station.WarmStart();
-        case Command::kEndLum: return station.EndLum();
-        case Command::kCloseCom: return station.CloseCom();
-        case Command::kBlockRead: return station.BlockRead(1, values);
-        case Command::kWriteSetpoint: return station.WriteSetpoint(47.5f);
-        case Command::kWriteSwitch: return station.WriteSwitch(kRunContact, 1.0f);
+        case Command::kColdStart: return ColdStart(station, device, kTimeoutUnits);
+        case Command::kWarmStart: return WarmStart(station);
+        case Command::kEndLum: return EndLum(station);
+        case Command::kCloseCom: return CloseCom(station);
+        case Command::kBlockRead: return BlockRead(station, 1, values);
+        case Command::kWriteSetpoint: return WriteSetpoint(station, 47.5f);
+        case Command::kWriteSwitch: return WriteSwitch(station, kRunContact, 1.0f);
     }
     return -1;
 }
@@ -62,11 +67,11 @@ std::int32_t RunStep(Station& station, Command command, const std::string& devic
 class FloodedStation : public ::testing::TestWithParam<int> {};
 
 TEST_P(FloodedStation, EveryCommandEndsWithinItsBound) {
-    ASSERT_NE(Driver(), nullptr);
+    ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
     const int kind = GetParam();
-    WorkDirectory directory;
+    WorkDirectory directory("reliability");
     ASSERT_TRUE(directory.Ready());
-    ASSERT_TRUE(directory.WriteInitFile(1, kind));
+    ASSERT_TRUE(WriteInitFile(1, kind));
     const int descriptorsBefore = OpenDescriptorCount();
 
     std::int64_t maxMs = 0;

@@ -31,16 +31,21 @@
 #include <thread>
 #include <vector>
 
+#include "support/driver_library.h"
+#include "support/host_log.h"
+#include "support/init_file.h"
+#include "support/simulator_process.h"
+#include "support/station.h"
+#include "support/work_directory.h"
+
 #include "command_bounds.h"
-#include "host_log.h"
 #include "process_usage.h"
-#include "simulator_process.h"
-#include "station.h"
 #include "summary.h"
-#include "work_directory.h"
 
 namespace vorev_reliability {
 namespace {
+
+using namespace vorev_test;
 
 constexpr std::int32_t kTimeoutUnits = 20;  // 200 ms
 // Until a drain puts the station's time-out back, a reopened device waits
@@ -141,13 +146,13 @@ public:
             counts_.faultRules += static_cast<int>(faults.rules.size());
             ++counts_.runs;
             {
-                vorev_test::SimulatorProcess simulator(SimulatorArguments(kind_, kLink, faults.rules));
+                SimulatorProcess simulator(SimulatorArguments(kind_, kLink, faults.rules));
                 if (!simulator.Started()) {
                     ADD_FAILURE() << "the simulator did not start";
                     return;
                 }
                 if (run == 0) {
-                    if (Call([&] { return station_.ColdStart(kLink, kTimeoutUnits); }, Command::kColdStart) != 0) {
+                    if (Call([&] { return ColdStart(station_, kLink, kTimeoutUnits); }, Command::kColdStart) != 0) {
                         ADD_FAILURE() << "cold start failed";
                         return;
                     }
@@ -167,7 +172,7 @@ public:
             // device (dead now) is open: the same count every time.
             SampleUsage(run);
         }
-        Call([&] { return station_.EndLum(); }, Command::kEndLum);
+        Call([&] { return EndLum(station_); }, Command::kEndLum);
         EXPECT_EQ(station_.context.port, 0u);
     }
 
@@ -197,11 +202,11 @@ private:
     bool Reconnect() {
         ++counts_.recoveries;
         if (std::uniform_int_distribution<int>(0, 1)(random_) == 0) {
-            EXPECT_EQ(Call([&] { return station_.CloseCom(); }, Command::kCloseCom), LUM_DONE);
+            EXPECT_EQ(Call([&] { return CloseCom(station_); }, Command::kCloseCom), LUM_DONE);
             EXPECT_EQ(station_.context.port, 0u);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (station_.ReOpenCom() != LUM_DONE) {
+        while (ReOpenCom(station_) != LUM_DONE) {
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -222,23 +227,23 @@ private:
             float values[LUM_VALUES_PER_BLOCK];
             std::fill(std::begin(values), std::end(values), kSentinel);
             ++counts_.reads;
-            result = Call([&] { return station_.BlockRead(kReadUnit, values); }, Command::kBlockRead);
+            result = Call([&] { return BlockRead(station_, kReadUnit, values); }, Command::kBlockRead);
             CheckValues(result, values, faults, run);
         } else if (choice < 78) {
             ++counts_.writes;
             const float value = 40.0f + 0.5f * static_cast<float>(std::uniform_int_distribution<int>(0, 40)(random_));
-            result = Call([&] { return station_.WriteSetpoint(value); }, Command::kWriteSetpoint);
+            result = Call([&] { return WriteSetpoint(station_, value); }, Command::kWriteSetpoint);
         } else if (choice < 95) {
             ++counts_.writes;
             const float state = static_cast<float>(std::uniform_int_distribution<int>(0, 1)(random_));
-            result = Call([&] { return station_.WriteSwitch(kRunContact, state); }, Command::kWriteSwitch);
+            result = Call([&] { return WriteSwitch(station_, kRunContact, state); }, Command::kWriteSwitch);
         } else {
             ++counts_.parses;
             ParseParams parsed{};
             const char* address = kind_ == kXl ? "M0201" : "M201";
             parsed.address = address;
             parsed.count = 84;
-            EXPECT_EQ(station_.Run(LUM_BLOCK_PARSE, &parsed), LUM_DONE);
+            EXPECT_EQ(SendCommand(station_, LUM_BLOCK_PARSE, &parsed), LUM_DONE);
             return Next::kGoOn;
         }
         if (result >= 0 && result <= 2) ++counts_.results[result];
@@ -304,7 +309,7 @@ private:
 class SoakRun : public ::testing::TestWithParam<int> {};
 
 TEST_P(SoakRun, RandomFaultsLeaveNoDescriptorMemoryOrHang) {
-    ASSERT_NE(Driver(), nullptr);
+    ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
     const int kind = GetParam();
     const std::uint64_t seed = SoakSeed() + static_cast<std::uint64_t>(kind);
     const int operations = EnvInt("VOREV_SOAK_OPERATIONS", kDefaultOperations);
@@ -312,9 +317,9 @@ TEST_P(SoakRun, RandomFaultsLeaveNoDescriptorMemoryOrHang) {
                 static_cast<unsigned long long>(seed), operations,
                 static_cast<unsigned long long>(seed - static_cast<std::uint64_t>(kind)));
     RecordProperty("seed", std::to_string(seed));
-    WorkDirectory directory;
+    WorkDirectory directory("reliability");
     ASSERT_TRUE(directory.Ready());
-    ASSERT_TRUE(directory.WriteInitFile(1, kind));
+    ASSERT_TRUE(WriteInitFile(1, kind));
 
     Soak soak(kind, seed);
     soak.Run(operations);
@@ -348,43 +353,43 @@ INSTANTIATE_TEST_SUITE_P(Soak, SoakRun, ::testing::Values(kYorkTalk, kXl),
 class VanishingDevice : public ::testing::TestWithParam<int> {};
 
 TEST_P(VanishingDevice, UsableAgainAfterReOpenComAndWarmStart) {
-    ASSERT_NE(Driver(), nullptr);
+    ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
     const int kind = GetParam();
-    WorkDirectory directory;
+    WorkDirectory directory("reliability");
     ASSERT_TRUE(directory.Ready());
-    ASSERT_TRUE(directory.WriteInitFile(1, kind));
+    ASSERT_TRUE(WriteInitFile(1, kind));
     const int descriptorsBefore = OpenDescriptorCount();
     float values[LUM_VALUES_PER_BLOCK];
     std::vector<float> reference;
     {
         // The second list telegram is answered by a hang-up; 200 ms later the
         // line is back, the translator logged off.
-        vorev_test::SimulatorProcess simulator(SimulatorArguments(kind, kLink, {"list:hangup:reopen:after=1:once"}));
+        SimulatorProcess simulator(SimulatorArguments(kind, kLink, {"list:hangup:reopen:after=1:once"}));
         ASSERT_TRUE(simulator.Started());
         Station station;
         station.number = 1;
-        ASSERT_EQ(station.ColdStart(kLink, kTimeoutUnits), LUM_DONE);
+        ASSERT_EQ(ColdStart(station, kLink, kTimeoutUnits), LUM_DONE);
         std::fill(std::begin(values), std::end(values), kSentinel);
-        ASSERT_EQ(station.BlockRead(kReadUnit, values), LUM_DONE);
+        ASSERT_EQ(BlockRead(station, kReadUnit, values), LUM_DONE);
         reference.assign(values, values + LUM_VALUES_PER_BLOCK);
 
         std::fill(std::begin(values), std::end(values), kSentinel);
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(station.BlockRead(kReadUnit, values), LUM_DEVICE_FAILED);
+        EXPECT_EQ(BlockRead(station, kReadUnit, values), LUM_DEVICE_FAILED);
         EXPECT_LT(MsSince(start), 3 * WorstCaseMs(Command::kBlockRead, kind, kTimeoutUnits * 10));
         // The handle is dead: reads fail at once, and keep failing.
         start = std::chrono::steady_clock::now();
-        EXPECT_EQ(station.BlockRead(kReadUnit, values), LUM_DEVICE_FAILED);
+        EXPECT_EQ(BlockRead(station, kReadUnit, values), LUM_DEVICE_FAILED);
         EXPECT_LT(MsSince(start), 1000);
         EXPECT_TRUE(std::all_of(std::begin(values), std::end(values), [](float v) { return v == kSentinel; }));
 
         if (kind == kYorkTalk) {
-            EXPECT_EQ(station.CloseCom(), LUM_DONE);  // the logoff cannot go out; the close still works
+            EXPECT_EQ(CloseCom(station), LUM_DONE);  // the logoff cannot go out; the close still works
             EXPECT_EQ(station.context.port, 0u);
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         std::int32_t reopened = LUM_DEVICE_FAILED;
-        while ((reopened = station.ReOpenCom()) != LUM_DONE && std::chrono::steady_clock::now() < deadline) {
+        while ((reopened = ReOpenCom(station)) != LUM_DONE && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_EQ(reopened, LUM_DONE);
@@ -393,13 +398,13 @@ TEST_P(VanishingDevice, UsableAgainAfterReOpenComAndWarmStart) {
         // Still counted as logged on: the translator, logged off by the
         // hang-up, refuses the list telegram.
         EXPECT_EQ(station.context.loggedOn, 1);
-        EXPECT_EQ(station.BlockRead(kReadUnit, values), LUM_DEVICE_FAILED);
-        EXPECT_EQ(station.WarmStart(), LUM_DONE);
+        EXPECT_EQ(BlockRead(station, kReadUnit, values), LUM_DEVICE_FAILED);
+        EXPECT_EQ(WarmStart(station), LUM_DONE);
         EXPECT_EQ(station.context.loggedOn, 0);
         std::fill(std::begin(values), std::end(values), kSentinel);
-        ASSERT_EQ(station.BlockRead(kReadUnit, values), LUM_DONE);
+        ASSERT_EQ(BlockRead(station, kReadUnit, values), LUM_DONE);
         EXPECT_EQ(std::memcmp(values, reference.data(), sizeof values), 0);
-        EXPECT_EQ(station.EndLum(), LUM_DONE);
+        EXPECT_EQ(EndLum(station), LUM_DONE);
     }
     // The dead device's descriptor went with the reopen or the CloseCom.
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore) << OpenDescriptorList();

@@ -15,15 +15,20 @@
 #include <thread>
 #include <vector>
 
-#include "host_log.h"
+#include "support/driver_library.h"
+#include "support/host_log.h"
+#include "support/init_file.h"
+#include "support/simulator_process.h"
+#include "support/station.h"
+#include "support/work_directory.h"
+
 #include "process_usage.h"
-#include "simulator_process.h"
-#include "station.h"
 #include "summary.h"
-#include "work_directory.h"
 
 namespace vorev_reliability {
 namespace {
+
+using namespace vorev_test;
 
 constexpr int kStations = 16;
 constexpr std::int32_t kTimeoutUnits = 50;  // 500 ms: room for a slow sanitizer build
@@ -98,12 +103,12 @@ public:
     }
 
     void Run(const std::string& device, int rounds) {
-        if (!Check(Timed([&] { return station_.ColdStart(device, kTimeoutUnits); }) == LUM_DONE, "cold start")) {
+        if (!Check(Timed([&] { return ColdStart(station_, device, kTimeoutUnits); }) == LUM_DONE, "cold start")) {
             return;
         }
         Check(station_.context.translator == kind_, "the init file's translator kind");
         for (int round = 0; round < rounds; ++round) Round(round);
-        Check(Timed([&] { return station_.EndLum(); }) == LUM_DONE, "EndLum");
+        Check(Timed([&] { return EndLum(station_); }) == LUM_DONE, "EndLum");
         Check(station_.context.port == 0, "the device closed by EndLum");
     }
 
@@ -132,7 +137,7 @@ private:
         parsed.address = address.c_str();
         parsed.count = count;
         ++log_.parses;
-        return station_.Run(command, &parsed) == LUM_DONE;
+        return SendCommand(station_, command, &parsed) == LUM_DONE;
     }
 
     std::int32_t ReadBlock(const ParseParams& parsed, const std::string& tag, float* values) {
@@ -145,7 +150,7 @@ private:
         block.blockSize = 84;
         block.values = values;
         ++log_.reads;
-        return Timed([&] { return station_.Run(LUM_BLOCK_READ, &block); });
+        return Timed([&] { return SendCommand(station_, LUM_BLOCK_READ, &block); });
     }
 
     std::int32_t Write(const ParseParams& parsed, const std::string& tag, float value) {
@@ -156,7 +161,7 @@ private:
         block.pointNumber = parsed.pointNumber;
         block.values = &value;
         ++log_.writes;
-        return Timed([&] { return station_.Run(LUM_SINGLE_WRITE, &block); });
+        return Timed([&] { return SendCommand(station_, LUM_SINGLE_WRITE, &block); });
     }
 
     void Round(int round) {
@@ -210,10 +215,10 @@ private:
 };
 
 TEST(ManyStations, SixteenStationsOnSixteenLinesAtOnce) {
-    ASSERT_NE(Driver(), nullptr);
-    WorkDirectory directory;
+    ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
+    WorkDirectory directory("reliability");
     ASSERT_TRUE(directory.Ready());
-    for (int i = 0; i < kStations; ++i) ASSERT_TRUE(directory.WriteInitFile(i + 1, KindOf(i)));
+    for (int i = 0; i < kStations; ++i) ASSERT_TRUE(WriteInitFile(i + 1, KindOf(i)));
     const int rounds = Rounds();
     const int descriptorsBefore = OpenDescriptorCount();
 
@@ -222,11 +227,11 @@ TEST(ManyStations, SixteenStationsOnSixteenLinesAtOnce) {
     {
         // The simulators first, then all stations at once: the cold starts'
         // pauses overlap.
-        std::vector<std::unique_ptr<vorev_test::SimulatorProcess>> simulators;
+        std::vector<std::unique_ptr<SimulatorProcess>> simulators;
         for (int i = 0; i < kStations; ++i) {
             char link[16];
             std::snprintf(link, sizeof link, "./ttyS%02d", i);
-            simulators.push_back(std::make_unique<vorev_test::SimulatorProcess>(
+            simulators.push_back(std::make_unique<SimulatorProcess>(
                 SimulatorArguments(KindOf(i), link, {}, UnitOf(i))));
             ASSERT_TRUE(simulators.back()->Started()) << link;
         }

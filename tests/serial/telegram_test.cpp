@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "serial/telegram.h"
-#include "support/log_capture.h"
+#include "support/host_log.h"
 #include "support/scripted_line.h"
 
 namespace {

@@ -1,13 +1,9 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include "driver.h"
-
-#include <windows.h>
 
 #include <cstdio>
 
 #include "stack_call.h"
+#include "support/driver_library.h"
 
 namespace wine_checks {
 namespace {
@@ -18,40 +14,17 @@ int calls = 0;
 int mismatches = 0;
 std::string firstMismatch;
 
-std::string OwnFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return std::string();
-    std::string folder(path, length);
-    const std::size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-}
-
-DriverImage ImageOf(HMODULE module) {
-    DriverImage found;
-    found.base = reinterpret_cast<std::uintptr_t>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const char*>(module) + dos->e_lfanew);
-    found.size = nt->OptionalHeader.SizeOfImage;
-    return found;
-}
-
 }  // namespace
 
 bool LoadDriver(std::string& error) {
-    const std::string path = OwnFolder() + "vorev.dll";
-    const HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) {
-        error = "LoadLibraryA(" + path + ") failed, error " + std::to_string(GetLastError());
+    const vorev_test::DriverLibrary& library = vorev_test::Driver();
+    if (library.lumMain == nullptr) {
+        error = library.error;
         return false;
     }
-    const FARPROC proc = GetProcAddress(module, "LumMain");
-    if (proc == nullptr) {
-        error = "GetProcAddress(LumMain) failed, error " + std::to_string(GetLastError());
-        return false;
-    }
-    entry = reinterpret_cast<std::uintptr_t>(proc);
-    image = ImageOf(module);
+    entry = reinterpret_cast<std::uintptr_t>(library.lumMain);
+    image.base = library.base;
+    image.size = library.size;
     return true;
 }
 
@@ -83,6 +56,13 @@ int StackMismatches() {
 
 const std::string& FirstStackMismatch() {
     return firstMismatch;
+}
+
+vorev_test::Station CheckedStation() {
+    vorev_test::Station station;
+    station.number = kStationNumber;
+    station.call = &CallLumMain;
+    return station;
 }
 
 }  // namespace wine_checks

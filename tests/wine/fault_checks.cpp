@@ -14,8 +14,10 @@
 
 #include "bytes.h"
 #include "checks.h"
-#include "driver_log.h"
-#include "station.h"
+#include "support/host_log.h"
+#include "clock.h"
+#include "driver.h"
+#include "support/init_file.h"
 #include "transcript.h"
 
 namespace wine_checks {
@@ -40,7 +42,7 @@ int CountSent(const std::vector<LineEntry>& entries, const std::string& telegram
 
 int CountLog(std::size_t from, const std::string& part) {
     int count = 0;
-    for (const std::string& text : DriverLogTextsFrom(from)) count += text.find(part) != std::string::npos ? 1 : 0;
+    for (const std::string& text : vorev_test::CapturedTexts(from)) count += text.find(part) != std::string::npos ? 1 : 0;
     return count;
 }
 
@@ -75,15 +77,15 @@ bool JunkWasSent(const std::vector<LineEntry>& entries) {
 void CheckLineFaults(Report& report, const std::string& device, int kind, const std::string& transcriptPath) {
     const std::string p = Prefix(kind);
     report.Begin();
-    if (!PrepareInitFile(kind)) {
+    if (!vorev_test::PrepareInitFile(kStationNumber, kind)) {
         report.Fail(p + "station init file", "cannot write vorEV07.int in the current folder");
         return;
     }
-    Station station;
-    StationContext& context = station.Context();
-    if (station.ColdStart(device, kFaultTimeout) != LUM_DONE || context.port == 0) {
+    vorev_test::Station station = CheckedStation();
+    StationContext& context = station.context;
+    if (vorev_test::ColdStart(station, device, kFaultTimeout) != LUM_DONE || context.port == 0) {
         report.Fail(p + "ColdStart on " + device, "no port");
-        RemoveInitFile();
+        vorev_test::RemoveInitFile(kStationNumber);
         return;
     }
 
@@ -92,10 +94,10 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
     // 430-byte reply lands whole at the start of the receive buffer.
     float values[LUM_VALUES_PER_BLOCK] = {};
     std::string problems;
-    if (station.BlockRead(kind, values) != LUM_DONE) problems += "first BlockRead failed; ";
-    const std::size_t secondRead = DriverLogSize();
+    if (vorev_test::BlockRead(station, 1, values) != LUM_DONE) problems += "first BlockRead failed; ";
+    const std::size_t secondRead = vorev_test::CapturedSize();
     std::memset(values, 0, sizeof values);
-    if (station.BlockRead(kind, values) != LUM_DONE) problems += "second BlockRead failed; ";
+    if (vorev_test::BlockRead(station, 1, values) != LUM_DONE) problems += "second BlockRead failed; ";
     const auto* rxEnd = static_cast<const char*>(std::memchr(context.rx, '\0', sizeof context.rx));
     const char* rxBegin = context.rx;
     const std::string rx(rxBegin, rxEnd == nullptr ? rxBegin + sizeof context.rx : rxEnd);
@@ -117,9 +119,9 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
 
     // Every list telegram of the third read goes unanswered: three attempts,
     // each failing after one whole read time-out without a byte.
-    const std::size_t thirdRead = DriverLogSize();
+    const std::size_t thirdRead = vorev_test::CapturedSize();
     const double started = NowSeconds();
-    const std::int32_t result = station.BlockRead(kind, values);
+    const std::int32_t result = vorev_test::BlockRead(station, 1, values);
     const double elapsed = NowSeconds() - started;
     problems.clear();
     if (result != LUM_DEVICE_FAILED) problems += "result " + std::to_string(result) + ", expected 2; ";
@@ -147,9 +149,9 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
     // next telegram (kind 1: the write's own close link; kind 0: EndLum's)
     // ends the babble.
     const double writeStarted = NowSeconds();
-    const std::int32_t written = station.Write(kind == 0 ? 9 : 65, 46.0f);
+    const std::int32_t written = vorev_test::SingleWrite(station, "C1", kind == 0 ? 9 : 65, 46.0f);
     const double writeSeconds = NowSeconds() - writeStarted;
-    const std::int32_t ended = station.EndLum();
+    const std::int32_t ended = vorev_test::EndLum(station);
     problems.clear();
     if (written != LUM_DONE) problems += "the write returned " + std::to_string(written) + "; ";
     if (writeSeconds > kDrainBoundSeconds + 2.5) {
@@ -178,7 +180,7 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
 
     problems = ended == LUM_DONE && context.port == 0 ? std::string() : "EndLum failed or left the port open";
     report.Verdict(p + "EndLum after the faults", problems);
-    RemoveInitFile();
+    vorev_test::RemoveInitFile(kStationNumber);
 }
 
 }  // namespace wine_checks

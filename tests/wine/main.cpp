@@ -14,7 +14,7 @@
 
 #include "checks.h"
 #include "driver.h"
-#include "driver_log.h"
+#include "support/host_log.h"
 #include "report.h"
 
 namespace {
@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
     }
     CheckStackDiscipline(report);
     const std::string logFile = "driver-" + mode + (online ? std::string("-") + argv[3] : std::string()) + ".log";
-    if (!SaveDriverLog(logFile)) std::printf("cannot write %s\n", logFile.c_str());
+    if (!vorev_test::SaveCapturedLog(logFile)) std::printf("cannot write %s\n", logFile.c_str());
     return report.Finish();
 }

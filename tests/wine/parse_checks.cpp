@@ -8,7 +8,7 @@
 #include "bytes.h"
 #include "checks.h"
 #include "driver.h"
-#include "driver_log.h"
+#include "support/host_log.h"
 
 namespace wine_checks {
 namespace {
@@ -85,7 +85,7 @@ std::string CaseProblem(std::int32_t command, int kind, const ParseCase& c) {
     unsigned char before[sizeof block];
     std::memcpy(before, block, sizeof block);
 
-    const std::size_t logMark = DriverLogSize();
+    const std::size_t logMark = vorev_test::CapturedSize();
     DriverRequest request{&context, command, 7, 0, block};
     const std::int32_t result = CallLumMain(request);
 
@@ -112,9 +112,9 @@ std::string CaseProblem(std::int32_t command, int kind, const ParseCase& c) {
     if (command == LUM_BLOCK_PARSE) {
         // Every BlockParse logs its entry with the tag as the host gave it, at level 0.
         const std::string expected = std::string("VOREV: BlockParse called tag '") + c.address + "'";
-        const std::size_t at = FindDriverLog(logMark, expected);
-        if (at == DriverLogSize() || DriverLogAt(at).level != 0) problems += "no level 0 line \"" + expected + "\"; ";
-    } else if (DriverLogSize() != logMark) {
+        const std::size_t at = vorev_test::FindCaptured(logMark, expected);
+        if (at == vorev_test::CapturedSize() || vorev_test::CapturedLog(at).front().level != 0) problems += "no level 0 line \"" + expected + "\"; ";
+    } else if (vorev_test::CapturedSize() != logMark) {
         problems += "SingleParse logged a line; ";
     }
     if (problems.empty()) return problems;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver_log.h"
+#include "support/host_log.h"
 
 namespace wine_checks {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::size_t kLogLinesShown = 80;
 }  // namespace
 
 void Report::Begin() {
-    logMark_ = DriverLogSize();
+    logMark_ = vorev_test::CapturedSize();
 }
 
 void Report::Pass(const std::string& name) {
@@ -30,14 +30,13 @@ void Report::Fail(const std::string& name, const std::string& detail) {
     std::string text = detail;
     while (!text.empty() && (text.back() == ' ' || text.back() == ';')) text.pop_back();
     std::printf("FAIL %s: %s\n", name.c_str(), text.c_str());
-    const std::size_t end = DriverLogSize();
+    const std::size_t end = vorev_test::CapturedSize();
     std::size_t from = logMark_;
     if (end - from > kLogLinesShown) {
         std::printf("  (%zu earlier log lines left out)\n", end - kLogLinesShown - from);
         from = end - kLogLinesShown;
     }
-    for (std::size_t i = from; i < end; ++i) {
-        const DriverLogLine& line = DriverLogAt(i);
+    for (const vorev_test::LogEntry& line : vorev_test::CapturedLog(from)) {
         std::printf("  [%d] %s\n", line.level, line.text.c_str());
     }
     std::fflush(stdout);

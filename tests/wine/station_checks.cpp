@@ -12,9 +12,11 @@
 
 #include "bytes.h"
 #include "checks.h"
-#include "driver_log.h"
+#include "support/host_log.h"
 #include "monitor_values.h"
-#include "station.h"
+#include "clock.h"
+#include "driver.h"
+#include "support/init_file.h"
 #include "transcript.h"
 
 namespace wine_checks {
@@ -95,7 +97,7 @@ void ProbeExclusiveOpen(Report& report, const std::string& device, int kind) {
 
 std::string NoFailureLogged(std::size_t from) {
     std::string problems;
-    for (const std::string& text : DriverLogTextsFrom(from)) {
+    for (const std::string& text : vorev_test::CapturedTexts(from)) {
         if (text.find("rc 2") != std::string::npos || text.find("failed") != std::string::npos ||
             text.find("Failed") != std::string::npos || text.find("Fail ") != std::string::npos) {
             problems += "\"" + Escaped(text) + "\"; ";
@@ -166,15 +168,15 @@ std::string WireProblem(int kind, const std::vector<Write>& writes, const std::s
 void CheckStation(Report& report, const std::string& device, int kind, const std::string& transcriptPath) {
     const std::string p = Prefix(kind);
     report.Begin();
-    const std::size_t sessionStart = DriverLogSize();
-    if (!PrepareInitFile(kind)) {
+    const std::size_t sessionStart = vorev_test::CapturedSize();
+    if (!vorev_test::PrepareInitFile(kStationNumber, kind)) {
         report.Fail(p + "station init file", "cannot write vorEV07.int in the current folder");
         return;
     }
 
-    Station station;
-    StationContext& context = station.Context();
-    std::string problems = ResultProblem("ColdStart", station.ColdStart(device), LUM_DONE);
+    vorev_test::Station station = CheckedStation();
+    StationContext& context = station.context;
+    std::string problems = ResultProblem("ColdStart", vorev_test::ColdStart(station, device, kReadTimeout), LUM_DONE);
     if (context.port == 0) problems += "no port handle; ";
     if (context.translator != kind) problems += "translator " + std::to_string(context.translator) + "; ";
     if (std::strcmp(context.portSettings.name, device.c_str()) != 0) problems += "device name not kept; ";
@@ -182,14 +184,14 @@ void CheckStation(Report& report, const std::string& device, int kind, const std
     if (context.timeout != kReadTimeout) problems += "time-out not kept; ";
     report.Verdict(p + "ColdStart on " + device + " (init file, open, close link, log off)", problems);
     if (context.port == 0) {
-        RemoveInitFile();
+        vorev_test::RemoveInitFile(kStationNumber);
         return;
     }
     ProbeExclusiveOpen(report, device, kind);
 
     float values[LUM_VALUES_PER_BLOCK];
     Fill(values);
-    problems = ResultProblem("BlockRead", station.BlockRead(kind, values), LUM_DONE);
+    problems = ResultProblem("BlockRead", vorev_test::BlockRead(station, 1, values), LUM_DONE);
     if (context.loggedOn != 1) problems += "not logged on; ";
     if (context.chillerOpen != kind) problems += "chillerOpen " + std::to_string(context.chillerOpen) + "; ";
     if (std::strcmp(context.command, "list f02,s01\r") != 0) {
@@ -202,28 +204,28 @@ void CheckStation(Report& report, const std::string& device, int kind, const std
     std::vector<Write> writes = SetpointWrites(kind);
     problems.clear();
     for (const Write& w : writes) {
-        problems += ResultProblem(w.telegram, station.Write(w.point, w.value), LUM_DONE);
+        problems += ResultProblem(w.telegram, vorev_test::SingleWrite(station, "C1", w.point, w.value), LUM_DONE);
     }
     const Write stop = StopWrite(kind);
-    problems += ResultProblem("stop", station.Write(stop.point, stop.value), LUM_DONE);
+    problems += ResultProblem("stop", vorev_test::SingleWrite(station, "C1", stop.point, stop.value), LUM_DONE);
     writes.push_back(stop);
     Fill(values);
-    problems += ResultProblem("BlockRead", station.BlockRead(kind, values), LUM_DONE);
+    problems += ResultProblem("BlockRead", vorev_test::BlockRead(station, 1, values), LUM_DONE);
     problems += CompareSlots(values, StoppedAfterWrites(kind));
     report.Verdict(p + "two setpoint writes and a stop, seen in the next BlockRead", problems);
 
     const Write start = StartWrite(kind);
-    problems = ResultProblem("start", station.Write(start.point, start.value), LUM_DONE);
+    problems = ResultProblem("start", vorev_test::SingleWrite(station, "C1", start.point, start.value), LUM_DONE);
     writes.push_back(start);
     Fill(values);
-    problems += ResultProblem("BlockRead", station.BlockRead(kind, values), LUM_DONE);
+    problems += ResultProblem("BlockRead", vorev_test::BlockRead(station, 1, values), LUM_DONE);
     problems += CompareSlots(values, RunningAfterWrites(kind));
     report.Verdict(p + "a start (value -1 sends state 1), seen in the next BlockRead", problems);
 
-    problems = ResultProblem("EndLum", station.EndLum(), LUM_DONE);
+    problems = ResultProblem("EndLum", vorev_test::EndLum(station), LUM_DONE);
     if (context.port != 0) problems += "port handle still set; ";
     report.Verdict(p + "EndLum closes the port", problems);
-    RemoveInitFile();
+    vorev_test::RemoveInitFile(kStationNumber);
 
     report.Verdict(p + "no failure in the driver's log of the session", NoFailureLogged(sessionStart));
     report.Verdict(p + "write telegrams on the wire, byte for byte", WireProblem(kind, writes, transcriptPath));

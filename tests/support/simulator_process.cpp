@@ -94,4 +94,14 @@ SimulatorProcess::~SimulatorProcess() {
     Stop();
 }
 
+std::vector<std::string> SimulatorArguments(int kind, const std::string& link, const std::vector<std::string>& faults,
+                                            int units) {
+    std::vector<std::string> arguments{"--kind", std::to_string(kind), "--link", link, "--units", std::to_string(units)};
+    for (const std::string& fault : faults) {
+        arguments.push_back("--fault");
+        arguments.push_back(fault);
+    }
+    return arguments;
+}
+
 }  // namespace vorev_test

@@ -31,4 +31,9 @@ private:
     std::string device_;
 };
 
+// Arguments of a simulator of `kind` behind the link `link`, with `units`
+// units and the given fault rules.
+std::vector<std::string> SimulatorArguments(int kind, const std::string& link, const std::vector<std::string>& faults,
+                                            int units = 4);
+
 }  // namespace vorev_test
