@@ -18,8 +18,6 @@ cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 2 ] && jobs=2
 
-targets=(fuzz_tag_parse fuzz_init_file fuzz_page_decode fuzz_trace fuzz_block_read fuzz_single_write)
-
 # clang and its libFuzzer runtime.
 source scripts/install-packages.sh
 install_packages fuzz cmake make clang libclang-rt-14-dev
@@ -27,6 +25,10 @@ install_packages fuzz cmake make clang libclang-rt-14-dev
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVOREV_FUZZ=ON -DVOREV_TESTS=OFF >/dev/null
+# The targets are listed once, in tests/fuzz/CMakeLists.txt, which writes
+# them to the build tree.
+mapfile -t targets < "$build/fuzz-targets.txt"
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no fuzz targets in $build/fuzz-targets.txt" >&2; exit 1; }
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # Absolute paths throughout: fuzz_init_file changes its current directory.
