@@ -1,6 +1,7 @@
-// What every driver benchmark shares: running the driver as the owner of
-// what it allocates, and reporting allocations per request, failing the
-// benchmark (and the run) when the driver allocated at all.
+// What every driver benchmark shares: the unit tests' scripted line, the
+// driver called as the owner of what it allocates, and reporting allocations
+// per request, failing the benchmark (and the run) when the driver allocated
+// at all.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,28 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
+#include "support/scripted_line.h"
 #include "vorev/lum.h"
 
 namespace vorev_bench {
+
+// The scripted line (virtual clock, no waits), installed so that its own
+// allocations and time are told apart from the driver's: every call the
+// driver makes into the line runs as Owner::kLine.
+class BenchLine {
+public:
+    BenchLine();
+    ~BenchLine();
+    BenchLine(const BenchLine&) = delete;
+    BenchLine& operator=(const BenchLine&) = delete;
+
+    vorev_test::ScriptedLine& script() { return line_; }
+    // True when the driver wrote exactly the scripted telegrams.
+    bool FollowedScript() const { return line_.Unexpected().empty() && line_.PendingExpectations() == 0; }
+
+private:
+    vorev_test::ScriptedLine line_;  // installs itself; removes itself last
+};
 
 // LumMain, with allocations counted against the driver.
 inline std::int32_t CallDriver(DriverRequest& request) {

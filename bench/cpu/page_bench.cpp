@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bench_report.h"
+#include "harness.h"
 #include "chiller/page_decode.h"
 #include "monitor_text.h"
 #include "serial/telegram.h"

@@ -10,8 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench_line.h"
-#include "bench_report.h"
+#include "harness.h"
 #include "monitor_text.h"
 
 namespace vorev_bench {

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
-#include "bench_report.h"
+#include "harness.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -2,7 +2,7 @@
 // and the refusals, and BlockParse, which also logs a line.
 #include <cstring>
 
-#include "bench_report.h"
+#include "harness.h"
 
 namespace vorev_bench {
 namespace {
