@@ -1,4 +1,4 @@
-#include "line_floor.h"
+#include "floor_reader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "line_clock.h"
+#include "measure.h"
 
 namespace vorev_line {
 namespace {

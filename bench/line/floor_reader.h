@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "line_read_sample.h"
+#include "measure.h"
 
 namespace vorev_line {
 

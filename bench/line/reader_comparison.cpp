@@ -1,14 +1,17 @@
-#include "line_compare.h"
-
+// CPU per block read of three readers side by side on the same line: the
+// driver, the pyserial baseline client and the line's floor (a bare reader).
+// They take turns, one block read each per round, so that each round's
+// figures are taken under the same conditions on the machine; the ratios are
+// taken per round.
 #include <memory>
 #include <vector>
 
-#include "line_baseline.h"
-#include "line_clock.h"
-#include "line_floor.h"
-#include "line_report.h"
-#include "line_setup.h"
-#include "line_stats.h"
+#include "baseline_client.h"
+#include "driver_station.h"
+#include "floor_reader.h"
+#include "measure.h"
+#include "parts.h"
+#include "report.h"
 
 namespace vorev_line {
 namespace {

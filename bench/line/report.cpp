@@ -1,4 +1,4 @@
-#include "line_report.h"
+#include "report.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -72,6 +72,10 @@ std::string Format(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
+}
+
+std::string Ms(double seconds) {
+    return Format("%.1f ms", seconds * 1e3);
 }
 
 bool AnyTargetMissed() {

@@ -22,6 +22,8 @@ void Note(const std::string& text);
 Verdict VerdictOf(bool met);
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Seconds as milliseconds with one decimal: "12.3 ms".
+std::string Ms(double seconds);
 
 // True once any figure with a target missed it.
 bool AnyTargetMissed();

@@ -1,9 +1,11 @@
-#include "line_clock.h"
+#include "measure.h"
 
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <numeric>
 
 namespace vorev_line {
 namespace {
@@ -42,12 +44,6 @@ long ProcessPreemptions() {
     return usage.ru_nivcsw;
 }
 
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return Seconds(now);
-}
-
 void SleepSeconds(double seconds) {
     if (seconds <= 0) return;
     timespec wait{};
@@ -55,6 +51,19 @@ void SleepSeconds(double seconds) {
     wait.tv_nsec = static_cast<long>((seconds - static_cast<double>(wait.tv_sec)) * 1e9);
     while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
+}
+
+Summary Summarize(std::vector<double> values) {
+    Summary summary;
+    if (values.empty()) return summary;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    summary.count = n;
+    summary.min = values.front();
+    summary.max = values.back();
+    summary.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    summary.mean = std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(n);
+    return summary;
 }
 
 }  // namespace vorev_line

@@ -1,4 +1,4 @@
-#include "line_options.h"
+#include "options.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +24,7 @@ constexpr char kUsage[] =
     "  --markdown FILE        also write the figures as Markdown table rows\n"
     "  --library PATH         the driver (default: the one built with this program)\n"
     "  --python PATH          the interpreter with pyserial (default /usr/bin/python3)\n"
-    "  --baseline PATH        the baseline client (default bench/baseline_client.py)\n";
+    "  --baseline PATH        the baseline client (default bench/line/baseline_client.py)\n";
 
 template <typename Number>
 bool ParseList(const char* text, std::vector<Number>* values) {

@@ -1,4 +1,4 @@
-#include "line_baseline.h"
+#include "baseline_client.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "line_clock.h"
+#include "measure.h"
 
 namespace vorev_line {
 namespace {

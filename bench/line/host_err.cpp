@@ -1,11 +1,11 @@
-#include "line_host_log.h"
+#include "host_err.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "line_clock.h"
+#include "measure.h"
 
 extern "C" __attribute__((visibility("default"), format(printf, 2, 3))) int err(int level, const char* format, ...);
 

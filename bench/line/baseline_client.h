@@ -1,13 +1,13 @@
-// The baseline client (bench/baseline_client.py, pyserial) as a child
-// process against a simulator: it logs on when started, then makes one block
-// read each time it is asked and reports what that read cost it.
+// The baseline client (baseline_client.py beside this file, pyserial) as a
+// child process against a simulator: it logs on when started, then makes one
+// block read each time it is asked and reports what that read cost it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 
-#include "line_read_sample.h"
+#include "measure.h"
 
 namespace vorev_line {
 
