@@ -12,7 +12,7 @@
 #             simulator paced at 9600, 19200 and 57600 Bd: wall time of block
 #             reads and writes against the line-time limit, read time-out
 #             precision, CPU per block read beside a plain pyserial client
-#             (bench/baseline_client.py) and the line's floor
+#             (bench/line/baseline_client.py) and the line's floor
 #   stations  many stations served from one process at 9600 Bd: CPU share
 #             of one core
 #
