@@ -12,7 +12,7 @@
 #             simulator paced at 9600, 19200 and 57600 Bd: wall time of block
 #             reads and writes against the line-time limit, read time-out
 #             precision, CPU per block read beside a plain pyserial client
-#             (bench/baseline_client.py) and the line's floor
+#             (bench/line/baseline_client.py) and the line's floor
 #   stations  many stations served from one process at 9600 Bd: CPU share
 #             of one core
 #
@@ -30,6 +30,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/install-packages.sh"
 build_dir="$root/build-bench"
 sections="$build_dir/results"
 results="$root/bench/results.md"
@@ -50,10 +51,7 @@ build() {
 
 # The baseline client runs on Debian's Python with Debian's pyserial.
 ensure_pyserial() {
-  if ! dpkg-query -W python3-serial >/dev/null 2>&1; then
-    echo "bench: installing python3-serial for the baseline client"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq python3-serial >/dev/null
-  fi
+  install_packages bench python3-serial
 }
 
 load_average() {

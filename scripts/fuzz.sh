@@ -18,28 +18,17 @@ cd "$root"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 2 ] && jobs=2
 
-targets=(fuzz_tag_parse fuzz_init_file fuzz_page_decode fuzz_trace fuzz_block_read fuzz_single_write)
-
 # clang and its libFuzzer runtime.
-packages=(cmake make clang libclang-rt-14-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "fuzz: installing ${missing[*]}"
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "fuzz: these packages are missing and installing them needs root: ${missing[*]}" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/install-packages.sh
+install_packages fuzz cmake make clang libclang-rt-14-dev
 
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVOREV_FUZZ=ON -DVOREV_TESTS=OFF >/dev/null
+# The targets are listed once, in tests/fuzz/CMakeLists.txt, which writes
+# them to the build tree.
+mapfile -t targets < "$build/fuzz-targets.txt"
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no fuzz targets in $build/fuzz-targets.txt" >&2; exit 1; }
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 # Absolute paths throughout: fuzz_init_file changes its current directory.

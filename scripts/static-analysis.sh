@@ -40,23 +40,8 @@ step() { printf '\n=== %s\n' "$*"; }
 
 # --- tools --------------------------------------------------------------------
 
-packages=(cmake g++ clang-tidy cppcheck g++-mingw-w64-i686)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "static-analysis: installing ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "static-analysis: these packages are missing and installing them needs root: ${missing[*]}" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    if ! { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; }; then
-        echo "static-analysis: installing ${missing[*]} failed" >&2
-        exit 1
-    fi
-fi
+source scripts/install-packages.sh
+install_packages static-analysis cmake g++ clang-tidy cppcheck g++-mingw-w64-i686 || exit 1
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 echo "$("$tidy" --version | grep -i version | head -n 1 | sed 's/^ *//'), $(cppcheck --version)"
 

@@ -21,30 +21,10 @@ time_limit="${VOREV_WINE_TIME_LIMIT:-300}"
 wine_call_limit=90   # one KESTRO.exe run; the slowest takes about 20 s
 boot_limit=180       # first-time prefix creation
 
-install_wine() {
-    local missing=()
-    local package
-    for package in wine wine32:i386; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "wine-test: installing ${missing[*]}"
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "wine-test: installing ${missing[*]} needs root" >&2
-        return 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        dpkg --add-architecture i386 || return 1
-    fi
-    timeout 600 apt-get update -qq || return 1
-    timeout 900 apt-get install -y -qq --no-install-recommends wine wine32:i386 >/dev/null || return 1
-}
-
 # The package install runs once, before the bounded part.
 if [ -z "${VOREV_WINE_TEST_BOUNDED:-}" ]; then
-    if ! install_wine; then
+    source "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh"
+    if ! install_packages wine-test wine wine32:i386; then
         echo "FAIL wine is installed"
         echo "0 passed, 1 failed"
         exit 1
