@@ -13,9 +13,7 @@
 
 namespace {
 
-void PrintLine(int level, const char* text, int) {
-    std::printf("host err level %d: %s\n", level, text);
-}
+void PrintLine(int level, const char* text, int) { std::printf("host err level %d: %s\n", level, text); }
 
 }  // namespace
 #endif

@@ -1,6 +1,8 @@
 // Reading a fuzz input: a fixed header of option bytes at its front, then
 // texts separated the way the fuzzer's own FuzzedDataProvider separates
-// strings, so that every byte value can appear in a text.
+// strings, so that every byte value can appear in a text. For the request
+// fuzzers also the line (the test host's scripted line) and the station the
+// input describes.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scripted_line.h"
 #include "vorev/lum.h"
 
 namespace vorev_fuzz {
@@ -50,5 +53,42 @@ struct GuardedValues {
 
 // Stops the run with a message: a fuzz finding.
 [[noreturn]] void Finding(const char* what);
+
+// The faults a request fuzzer's header asks of the line.
+struct LineFaults {
+    std::uint32_t failWritesFrom = 0;  // the n-th write and all later ones fail; 0: none
+    std::uint32_t failReadsFrom = 0;   // the n-th platform read and all later ones fail; 0: none
+    bool shortWrites = false;          // every write puts one byte less on the line
+    bool failInputQuery = false;       // the count of waiting bytes cannot be read
+};
+
+// What a request fuzzer's input gives the line and the request alike: from
+// its header the pace (byte 3, ms per byte) and the line's faults (bytes 4
+// and 5); after the header the tag name, then the replies, split as
+// SplitTexts splits texts (at most `maxTexts` in all).
+struct ExchangeInput {
+    std::string tagName;
+    std::vector<std::string> replies;
+    std::uint32_t byteMs = 0;
+    LineFaults faults;
+};
+// `size` is at least `header`, and `header` at least 6.
+ExchangeInput ReadExchangeInput(const std::uint8_t* data, std::size_t size, std::size_t header, std::size_t maxTexts);
+
+// Sets the line up for one request: after each telegram the driver writes,
+// the next of the input's replies arrives; the input's faults; the line's
+// misuse reported as a finding.
+void PrepareLine(vorev_test::ScriptedLine& line, const ExchangeInput& input);
+// A data command never opens or closes a device: a finding when it did.
+void CheckNoDeviceOpenedOrClosed(const vorev_test::ScriptedLine& line);
+
+// A station context as the host allocates it (exactly LUM_CONTEXT_SIZE
+// bytes), from the header's flags (byte 0: translator kind in bits 0-1,
+// logged on 0x04, link open 0x08, no device 0x10) and read time-out (byte 2).
+std::unique_ptr<StationContext> StationFrom(const std::uint8_t* data);
+
+// With VOREV_FUZZ_SHOW set in the environment, prints a command's result and
+// the telegrams it wrote: for looking at what one input does.
+void ShowRun(std::int32_t result, const std::vector<std::string>& writes);
 
 }  // namespace vorev_fuzz

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "fuzz_line.h"
+#include "support/scripted_line.h"
 #include "vorev/lum.h"
 
 namespace {
@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     vorev_fuzz::ExchangeInput input = vorev_fuzz::ReadExchangeInput(data, size, kHeader, kMaxTexts);
     const std::unique_ptr<char[]> tag = vorev_fuzz::TerminatedCopy(input.tagName);
-    vorev_fuzz::FuzzLine line(std::move(input.replies), input.byteMs, input.faults);
+    vorev_test::ScriptedLine line;
+    vorev_fuzz::PrepareLine(line, input);
 
     const std::unique_ptr<StationContext> context = vorev_fuzz::StationFrom(data);
     const StationContext before = *context;
@@ -99,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DriverRequest request{context.get(), LUM_SINGLE_WRITE, 1, 0, &block};
     const std::int32_t result = LumMain(&request);
     vorev_fuzz::ShowRun(result, line.Writes());
+    vorev_fuzz::CheckNoDeviceOpenedOrClosed(line);
 
     if (result != LUM_DONE && result != LUM_REFUSED) Finding("result not 0 or 1");
     if (std::memcmp(&block, &blockBefore, sizeof block) != 0) Finding("SingleWrite wrote into its parameter block");

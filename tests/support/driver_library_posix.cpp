@@ -25,9 +25,7 @@ DriverLibrary LoadDriverLibrary(const std::string& path) {
     return library;
 }
 
-std::string BuiltDriverPath() {
-    return VOREV_LIBRARY;
-}
+std::string BuiltDriverPath() { return VOREV_LIBRARY; }
 
 const DriverLibrary& Driver() {
     static const DriverLibrary library = LoadDriverLibrary(BuiltDriverPath());

@@ -40,9 +40,7 @@ DriverLibrary LoadDriverLibrary(const std::string& path) {
     return library;
 }
 
-std::string BuiltDriverPath() {
-    return OwnFolder() + "vorev.dll";
-}
+std::string BuiltDriverPath() { return OwnFolder() + "vorev.dll"; }
 
 const DriverLibrary& Driver() {
     static const DriverLibrary library = LoadDriverLibrary(BuiltDriverPath());

@@ -58,17 +58,11 @@ void KeepInRing(int level, const char* text) {
 
 }  // namespace
 
-void KeepLog(LogKeeping keeping) {
-    g_keeping.store(keeping);
-}
+void KeepLog(LogKeeping keeping) { g_keeping.store(keeping); }
 
-void CheckFormats(FormatCheck check) {
-    g_formatCheck.store(check);
-}
+void CheckFormats(FormatCheck check) { g_formatCheck.store(check); }
 
-void ObserveLines(LineObserver observer) {
-    g_observer.store(observer);
-}
+void ObserveLines(LineObserver observer) { g_observer.store(observer); }
 
 std::vector<LogEntry> CapturedLog(std::size_t from) {
     EntriesGuard guard;
@@ -107,9 +101,7 @@ void ClearLog() {
     g_entries->clear();
 }
 
-std::uint64_t LoggedLineCount() {
-    return g_lineCount.load(std::memory_order_relaxed);
-}
+std::uint64_t LoggedLineCount() { return g_lineCount.load(std::memory_order_relaxed); }
 
 std::string RecentLinesOfThisThread() {
     const LineRing& ring = t_ring;

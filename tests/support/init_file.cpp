@@ -17,9 +17,7 @@ bool WriteInitFile(std::int32_t station, int kind) {
     return std::fclose(file) == 0 && written;
 }
 
-void RemoveInitFile(std::int32_t station) {
-    std::remove(InitFileName(station).c_str());
-}
+void RemoveInitFile(std::int32_t station) { std::remove(InitFileName(station).c_str()); }
 
 bool PrepareInitFile(std::int32_t station, int kind) {
     RemoveInitFile(station);

@@ -30,17 +30,11 @@ std::int32_t WarmStart(Station& station) {
     return SendCommand(station, LUM_WARM_START, &block);
 }
 
-std::int32_t EndLum(Station& station) {
-    return SendCommand(station, LUM_END_LUM);
-}
+std::int32_t EndLum(Station& station) { return SendCommand(station, LUM_END_LUM); }
 
-std::int32_t CloseCom(Station& station) {
-    return SendCommand(station, LUM_CLOSE_COM);
-}
+std::int32_t CloseCom(Station& station) { return SendCommand(station, LUM_CLOSE_COM); }
 
-std::int32_t ReOpenCom(Station& station) {
-    return SendCommand(station, LUM_REOPEN_COM);
-}
+std::int32_t ReOpenCom(Station& station) { return SendCommand(station, LUM_REOPEN_COM); }
 
 std::int32_t ChangeDevice(Station& station, const std::string& device, std::int32_t timeoutUnits) {
     ChangeLumParams block{};
@@ -77,9 +71,7 @@ std::int32_t SingleWrite(Station& station, const char* tagName, std::int32_t poi
     return SendCommand(station, LUM_SINGLE_WRITE, &block);
 }
 
-std::int32_t SetpointPoint(int kind) {
-    return kind == kXl ? 65 : 9;
-}
+std::int32_t SetpointPoint(int kind) { return kind == kXl ? 65 : 9; }
 
 std::int32_t WriteSetpoint(Station& station, float value) {
     const int kind = station.context.translator;
