@@ -1,5 +1,5 @@
-// What lumhost needs from the operating system, one small back end per
-// platform: *_posix.cpp on Linux, *_win32.cpp on Windows.
+// What lumhost needs from the operating system: one back end per platform,
+// platform_posix.cpp on Linux and platform_win32.cpp on Windows.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace lumhost {
 
-// ---- library loading (library_*.cpp)
+// ---- library loading
 // The directory of the running executable, with a trailing separator.
 std::string ExecutableDirectory();
 // The driver library built beside the executable: libvorev.so / vorev.dll.
@@ -16,12 +16,12 @@ std::string DefaultLibraryPath();
 // nullptr with `error` set when either fails. The library stays loaded.
 void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error);
 
-// ---- terminal (terminal_*.cpp)
+// ---- terminal
 bool StderrIsTerminal();
 // Makes the console show UTF-8 where it has to be told (Windows).
 void PrepareConsoleOutput();
 
-// ---- interruption (interrupt_*.cpp)
+// ---- interruption
 // Ctrl-C (and SIGTERM on Linux): the first one sets the flag and lets the
 // running driver call finish so the station can be ended cleanly; a second
 // one ends the process at once. Writing to a closed pipe does not kill the
@@ -29,7 +29,7 @@ void PrepareConsoleOutput();
 void InstallInterruptHandler();
 bool Interrupted();
 
-// ---- time and threads (thread_*.cpp)
+// ---- time and threads
 void SleepMilliseconds(unsigned milliseconds);
 // One lock for everything written to standard error while a ticker runs.
 void LockConsole();
@@ -40,7 +40,7 @@ struct Ticker;
 Ticker* StartTicker(void (*tick)(void*), void* argument, unsigned intervalMs);
 void StopTicker(Ticker* ticker);
 
-// ---- device names (device_path_*.cpp)
+// ---- files and processes
 // The canonical path of an existing file (symbolic links followed); empty
 // when it does not exist or the platform has no such notion.
 std::string CanonicalPath(const std::string& path);
@@ -50,7 +50,7 @@ void RemoveSymbolicLink(const std::string& link);
 long ProcessId();
 std::string CurrentDirectory();
 
-// ---- translator simulator (simulator_*.cpp; Linux only)
+// ---- translator simulator (Linux only)
 struct SimulatorRun {
     long pid = -1;
     int stdinPipe = -1;
