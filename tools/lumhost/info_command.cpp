@@ -1,10 +1,7 @@
-#include <cstdio>
-
 #include "commands.h"
-#include "cp437.h"
 #include "exit_codes.h"
+#include "output.h"
 #include "session.h"
-#include "station_io.h"
 
 namespace lumhost {
 
@@ -12,17 +9,7 @@ int RunInfo(const Options& options) {
     HostSession session;
     const int loaded = LoadSessionDriver(options, session);
     if (loaded != kExitDone) return loaded;
-    const DriverInfo& info = session.driver.info;
-    char text[512];
-    std::string out = Cp437ToUtf8(info.banner != nullptr ? info.banner : "") + "\n";
-    std::snprintf(text, sizeof text,
-                  "equipment:      %s\n"
-                  "station block:  %d bytes\n"
-                  "default line:   %u baud, %u data bits, stop bits code %u, parity code %u\n",
-                  info.equipmentName != nullptr ? info.equipmentName : "", info.contextSize, info.defaultBaud,
-                  info.defaultDataBits, info.defaultStopBits, info.defaultParity);
-    out += text;
-    return WriteOut(out) ? kExitDone : kExitOutput;
+    return WriteOut(InfoText(session.driver.info)) ? kExitDone : kExitOutput;
 }
 
 }  // namespace lumhost

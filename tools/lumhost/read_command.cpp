@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "console.h"
 #include "init_file.h"
+#include "output.h"
 #include "platform.h"
 #include "poll_stats.h"
 #include "session.h"

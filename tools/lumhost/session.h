@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "exit_codes.h"
 #include "options.h"
+#include "output.h"
 #include "platform.h"
 
 namespace lumhost {
@@ -40,14 +41,8 @@ int OpenLine(HostSession& session);
 // station. Returns kExitDone, or kExitDeviceFailure when closing failed.
 int EndStation(HostSession& session);
 
-struct ParsedTag {
-    std::int32_t result = LUM_REFUSED;
-    ParseParams params{};
-};
-
 // SingleParse (count ignored) or BlockParse (count 84) of `address`. Fields
 // the driver leaves alone keep kUntouched.
-constexpr std::int32_t kUntouched = INT32_MIN;
 ParsedTag ParseTag(HostSession& session, std::int32_t command, const std::string& address);
 
 // The unit an address names: the digit's value on a YORK TALK comms
