@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "device_fault.h"
+
 namespace lumhost {
 
 // ---- library loading
@@ -49,6 +51,14 @@ bool MakeSymbolicLink(const std::string& target, const std::string& link);
 void RemoveSymbolicLink(const std::string& link);
 long ProcessId();
 std::string CurrentDirectory();
+
+// ---- devices
+// Opens the device the driver was given `name` for as the driver does, after
+// the driver failed to, to find out why: on Linux the path the driver opens,
+// then open, flock and tcgetattr, and for a busy device the processes that
+// have it open (/proc); on Windows CreateFileA. Never holds the device
+// (closed at once) and never waits on it (non-blocking open and lock).
+DeviceCheck CheckDevice(const std::string& name);
 
 // ---- translator simulator (Linux only)
 struct SimulatorRun {

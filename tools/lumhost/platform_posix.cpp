@@ -1,20 +1,30 @@
 // lumhost's operating-system back end on Linux (see platform.h).
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
+#include "device_name.h"
 #include "platform.h"
 
 namespace lumhost {
@@ -208,6 +218,163 @@ std::string CurrentDirectory() {
     char path[PATH_MAX];
     if (getcwd(path, sizeof path) == nullptr) return ".";
     return path;
+}
+
+// ---- devices
+
+namespace {
+
+constexpr std::size_t kHoldersShown = 4;
+constexpr std::size_t kCommandNameLimit = 64;
+
+std::string FileKind(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device that is no terminal";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return std::string();
+}
+
+std::string GroupName(gid_t gid) {
+    group entry{};
+    group* found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return std::string();
+    return found->gr_name;
+}
+
+bool AllDigits(const char* text) {
+    if (*text == '\0') return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') return false;
+    }
+    return true;
+}
+
+std::string CommandName(const std::string& pid) {
+    std::ifstream file("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return name.substr(0, kCommandNameLimit);
+}
+
+bool ProcessHasOpen(const std::string& pid, const std::string& target) {
+    const std::string folder = "/proc/" + pid + "/fd/";
+    DIR* descriptors = opendir(folder.c_str());
+    if (descriptors == nullptr) return false;  // ended, or another user's without root
+    bool found = false;
+    while (!found) {
+        const dirent* entry = readdir(descriptors);
+        if (entry == nullptr) break;
+        if (!AllDigits(entry->d_name)) continue;
+        char link[PATH_MAX];
+        const ssize_t length = readlink((folder + entry->d_name).c_str(), link, sizeof link);
+        found = length > 0 && static_cast<std::size_t>(length) == target.size() &&
+                std::memcmp(link, target.data(), target.size()) == 0;
+    }
+    closedir(descriptors);
+    return found;
+}
+
+std::string ProcessName(const std::string& pid) {
+    return "pid " + pid + " (" + CommandName(pid) + ")";
+}
+
+// The processes holding a flock on the file (device and inode as stat gives
+// them), as /proc/locks lists them: "1: FLOCK  ADVISORY  WRITE 4242 00:1b:6 0 EOF".
+std::vector<std::string> LockHolders(const struct stat& file) {
+    char wanted[64];
+    std::snprintf(wanted, sizeof wanted, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long>(file.st_ino));
+    std::vector<std::string> pids;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (pids.size() < kHoldersShown && std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind >> mode >> access >> pid >> where;  // a waiter's line has "->" second
+        if (kind == "FLOCK" && where == wanted && AllDigits(pid.c_str())) pids.push_back(pid);
+    }
+    return pids;
+}
+
+// Every other process with `path` open, as far as /proc shows them: without
+// root only the user's own.
+std::vector<std::string> ProcessesWithOpen(const std::string& path) {
+    std::vector<std::string> pids;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return pids;
+    const std::string self = std::to_string(getpid());
+    while (pids.size() < kHoldersShown) {
+        const dirent* entry = readdir(processes);
+        if (entry == nullptr) break;
+        if (AllDigits(entry->d_name) && self != entry->d_name && ProcessHasOpen(entry->d_name, path)) {
+            pids.emplace_back(entry->d_name);
+        }
+    }
+    closedir(processes);
+    return pids;
+}
+
+// Who keeps the device: the lock's holders first, then the other processes
+// that have it open.
+void FindHolders(DeviceCheck& check, const struct stat& file) {
+    const std::vector<std::string> lockers = LockHolders(file);
+    for (const std::string& pid : lockers) check.holders.push_back(ProcessName(pid));
+    for (const std::string& pid : ProcessesWithOpen(check.path)) {
+        bool locker = false;
+        for (const std::string& other : lockers) locker = locker || other == pid;
+        if (!locker) check.users.push_back(ProcessName(pid));
+    }
+}
+
+int OpenForCheck(const std::string& path) {
+    for (;;) {
+        const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+void Refused(DeviceCheck& check, CheckStep step, int error) {
+    check.fault = PosixFault(step, error);
+    check.detail = std::strerror(error);
+}
+
+}  // namespace
+
+DeviceCheck CheckDevice(const std::string& name) {
+    DeviceCheck check;
+    const std::string path = DriverDevicePath(name);
+    const std::string canonical = CanonicalPath(path);
+    check.path = canonical.empty() ? path : canonical;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        Refused(check, CheckStep::kOpen, errno);
+        return check;
+    }
+    if (!S_ISCHR(status.st_mode)) {
+        check.fault = DeviceFault::kNotSerial;
+        check.kind = FileKind(status.st_mode);
+        return check;
+    }
+    const int fd = OpenForCheck(path);
+    if (fd < 0) {
+        Refused(check, CheckStep::kOpen, errno);
+    } else {
+        termios settings{};
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            Refused(check, CheckStep::kLock, errno);
+        } else if (tcgetattr(fd, &settings) != 0) {
+            Refused(check, CheckStep::kTerminal, errno);
+        }
+        close(fd);  // the lock goes with it
+    }
+    if (check.fault == DeviceFault::kPermission) check.group = GroupName(status.st_gid);
+    if (check.fault == DeviceFault::kNotSerial) check.kind = FileKind(status.st_mode);
+    if (check.fault == DeviceFault::kBusy) FindHolders(check, status);
+    return check;
 }
 
 // ---- translator simulator

@@ -179,6 +179,40 @@ std::string CurrentDirectory() {
     return std::string(path, length);
 }
 
+// ---- devices
+
+namespace {
+
+std::string SystemMessage(DWORD error) {
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text, sizeof text, nullptr);
+    std::string message(text, length < sizeof text ? length : 0);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.')) {
+        message.pop_back();
+    }
+    return (message.empty() ? std::string("system error") : message) + " (error " + std::to_string(error) + ")";
+}
+
+}  // namespace
+
+DeviceCheck CheckDevice(const std::string& name) {
+    DeviceCheck check;
+    // A const handle value, as meant: HANDLE is opaque and never dereferenced.
+    // NOLINTNEXTLINE(misc-misplaced-const)
+    const HANDLE device = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device != INVALID_HANDLE_VALUE) {
+        CloseHandle(device);
+        return check;
+    }
+    const DWORD error = GetLastError();
+    check.fault = Win32Fault(error);
+    check.detail = SystemMessage(error);
+    return check;
+}
+
 // ---- translator simulator
 
 bool SimulatorAvailable() {

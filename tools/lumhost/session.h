@@ -37,6 +37,11 @@ int BeginStation(const Options& options, HostSession& session);
 // ColdStart with the device. Returns kExitDone or an exit code.
 int OpenLine(HostSession& session);
 
+// After the driver failed to open the device with result 2 (it logs only
+// that it failed): tries the device and says why on standard error, in one
+// or two lines; nothing when the device opens now.
+void ExplainDeviceFailure(const HostSession& session);
+
 // EndLum when the device is open, then ends the simulator and frees the
 // station. Returns kExitDone, or kExitDeviceFailure when closing failed.
 int EndStation(HostSession& session);
