@@ -217,6 +217,19 @@ write-refused)
   expect_err "refused to write 123456 to C109.*nothing was sent" "write refused"
   ;;
 
+closed-output)
+  # Standard output closed: the simulator's pipes and the device must not
+  # take its place; the record cannot be written, and the station still ends.
+  "$lumhost" read M101 --simulate --format json >&- 2>err.txt
+  status=$?
+  expect_status 74 "read with standard output closed"
+  expect_err "standard output is closed: ending the station" "read with standard output closed"
+  # A pipe closed early ends with 74 (or 0 when all was written before), never by SIGPIPE.
+  "$lumhost" info | head -c 1 >/dev/null
+  status=${PIPESTATUS[0]}
+  [ "$status" -eq 0 ] || [ "$status" -eq 74 ] || fail "info into a pipe closed early: exit status $status"
+  ;;
+
 device-faults)
   # The driver only logs "Fail to open"; lumhost tries the device and says why.
   run "$lumhost" read M101 --device /dev/nope0

@@ -22,6 +22,7 @@ int ShowHelp(lumhost::Command topic) {
 
 int main(int argc, char** argv) {
     using namespace lumhost;
+    ReserveStandardStreams();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Options options;
     std::string error;

@@ -18,7 +18,12 @@ std::string DefaultLibraryPath();
 // nullptr with `error` set when either fails. The library stays loaded.
 void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error);
 
-// ---- terminal
+// ---- standard streams and the terminal
+// Keeps descriptors 0 to 2 taken, so that a pipe or device opened later never
+// becomes standard output by chance (a record would go to the simulator or
+// the line): a closed one is opened on the null device for reading only,
+// where a write fails as it would on the closed stream. Windows: nothing.
+void ReserveStandardStreams();
 bool StderrIsTerminal();
 // Makes the console show UTF-8 where it has to be told (Windows).
 void PrepareConsoleOutput();

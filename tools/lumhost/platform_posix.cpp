@@ -66,7 +66,18 @@ void* LoadLibraryEntry(const std::string& path, const char* name, std::string& e
     return entry;
 }
 
-// ---- terminal
+// ---- standard streams and the terminal
+
+void ReserveStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open takes the lowest free descriptor: this one. It stands in for
+        // the stream for the rest of the process and is never closed.
+        // cppcheck-suppress resourceLeak
+        const int opened = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened != fd && opened >= 0) close(opened);
+    }
+}
 
 bool StderrIsTerminal() {
     return isatty(STDERR_FILENO) == 1;

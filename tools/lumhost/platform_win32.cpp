@@ -43,7 +43,9 @@ void* LoadLibraryEntry(const std::string& path, const char* name, std::string& e
     return reinterpret_cast<void*>(entry);
 }
 
-// ---- terminal
+// ---- standard streams and the terminal
+
+void ReserveStandardStreams() {}
 
 namespace {
 
