@@ -277,6 +277,8 @@ bool ProcessHasOpen(const std::string& pid, const std::string& target) {
     if (descriptors == nullptr) return false;  // ended, or another user's without root
     bool found = false;
     while (!found) {
+        // readdir on a stream of this function's own is safe; readdir_r is deprecated.
+        // cppcheck-suppress readdirCalled
         const dirent* entry = readdir(descriptors);
         if (entry == nullptr) break;
         if (!AllDigits(entry->d_name)) continue;
@@ -319,6 +321,7 @@ std::vector<std::string> ProcessesWithOpen(const std::string& path) {
     if (processes == nullptr) return pids;
     const std::string self = std::to_string(getpid());
     while (pids.size() < kHoldersShown) {
+        // cppcheck-suppress readdirCalled
         const dirent* entry = readdir(processes);
         if (entry == nullptr) break;
         if (AllDigits(entry->d_name) && self != entry->d_name && ProcessHasOpen(entry->d_name, path)) {

@@ -1,10 +1,19 @@
+// info and parse: the commands that ask the driver only and open no device.
 #include "commands.h"
 #include "console.h"
+#include "exit_codes.h"
 #include "init_file.h"
 #include "output.h"
 #include "session.h"
 
 namespace lumhost {
+
+int RunInfo(const Options& options) {
+    HostSession session;
+    const int loaded = LoadSessionDriver(options, session);
+    if (loaded != kExitDone) return loaded;
+    return WriteOut(InfoText(session.driver.info)) ? kExitDone : kExitOutput;
+}
 
 int RunParse(const Options& options) {
     HostSession session;
