@@ -77,7 +77,8 @@ TEST(DeviceFault, WordsForEachCause) {
         {check(DeviceFault::kMissing), {"ttyUSB0: no such device: check the name, and that the adapter is plugged in"}},
         {check(DeviceFault::kPermission),
          {"ttyUSB0: permission denied",
-          "add your user to the group dialout (sudo usermod -aG dialout $USER), then log in again"}},
+          "serial devices are usually given to the group dialout: add your user to it "
+          "(sudo usermod -aG dialout $USER), then log in again"}},
         {check(DeviceFault::kBusy), {"ttyUSB0: busy: another process holds it"}},
         {check(DeviceFault::kAccessDenied),
          {"ttyUSB0: access denied: another program holds the port, or you may not use it"}},
@@ -87,27 +88,36 @@ TEST(DeviceFault, WordsForEachCause) {
         EXPECT_EQ(DeviceFaultHint("ttyUSB0", c.check), c.lines) << static_cast<int>(c.check.fault);
     }
 
+    using Lines = std::vector<std::string>;
     DeviceCheck found = check(DeviceFault::kPermission);
     found.path = "/dev/ttyUSB0";
     found.group = "uucp";
     EXPECT_EQ(DeviceFaultHint("ttyUSB0", found),
-              (std::vector<std::string>{"ttyUSB0 (/dev/ttyUSB0): permission denied: the device belongs to the group uucp",
-                                        "add your user to the group uucp (sudo usermod -aG uucp $USER), then log in again"}));
+              (Lines{"ttyUSB0 (/dev/ttyUSB0): permission denied: the device belongs to the group uucp",
+                     "add your user to the group uucp (sudo usermod -aG uucp $USER), then log in again"}));
+    found = check(DeviceFault::kPermission);
+    found.owner = "root";  // the group may not open it: joining it would not help
+    const Lines ownerOnly = DeviceFaultHint("/dev/ttyS0", found);
+    ASSERT_EQ(ownerOnly.size(), 2u);
+    EXPECT_EQ(ownerOnly[0], "/dev/ttyS0: permission denied: only its owner, root, may open it");
+    EXPECT_NE(ownerOnly[1].find("usermod -aG dialout"), std::string::npos);
+
     found = check(DeviceFault::kBusy);
     found.path = "./ttyV0";  // the path is the name: said once
     found.holders = {"pid 42 (minicom)"};
     found.users = {"pid 7 (sim)", "pid 8 (cat)"};
     EXPECT_EQ(DeviceFaultHint("./ttyV0", found),
-              std::vector<std::string>{"./ttyV0: busy: held by pid 42 (minicom); also open in pid 7 (sim), pid 8 (cat)"});
+              Lines{"./ttyV0: busy: held by pid 42 (minicom); also open in pid 7 (sim), pid 8 (cat)"});
     found.holders.clear();
     EXPECT_EQ(DeviceFaultHint("./ttyV0", found),
-              std::vector<std::string>{"./ttyV0: busy: another process holds it; open in pid 7 (sim), pid 8 (cat)"});
+              Lines{"./ttyV0: busy: another process holds it; open in pid 7 (sim), pid 8 (cat)"});
+
     found = check(DeviceFault::kNotSerial);
     found.kind = "a regular file";
-    EXPECT_EQ(DeviceFaultHint("./pw", found), std::vector<std::string>{"./pw: not a serial device: it is a regular file"});
+    EXPECT_EQ(DeviceFaultHint("./pw", found), Lines{"./pw: not a serial device: it is a regular file"});
     found = check(DeviceFault::kOther);
     found.detail = "Input/output error";
-    EXPECT_EQ(DeviceFaultHint("COM3", found), std::vector<std::string>{"COM3: Input/output error"});
+    EXPECT_EQ(DeviceFaultHint("COM3", found), Lines{"COM3: Input/output error"});
 }
 
 // ---- real checks
@@ -225,7 +235,12 @@ TEST(DeviceCheck, ATerminalTheUserMayNotOpen) {
     PseudoTerminal terminal;
     ASSERT_FALSE(terminal.slave.empty());
     ASSERT_EQ(chmod(terminal.slave.c_str(), 0), 0);
-    const DeviceCheck check = CheckDevice(terminal.slave);
+    DeviceCheck check = CheckDevice(terminal.slave);
+    EXPECT_EQ(check.fault, DeviceFault::kPermission);
+    EXPECT_EQ(check.group, "") << "the group may not open it either";
+    EXPECT_FALSE(check.owner.empty());
+    ASSERT_EQ(chmod(terminal.slave.c_str(), 0060), 0);  // the group's, not the owner's
+    check = CheckDevice(terminal.slave);
     EXPECT_EQ(check.fault, DeviceFault::kPermission);
     EXPECT_FALSE(check.group.empty());
 }

@@ -60,16 +60,23 @@ std::vector<std::string> DeviceFaultHint(const std::string& device, const Device
         case DeviceFault::kMissing:
             return {shown + ": no such device: check the name, and that the adapter is plugged in"};
         case DeviceFault::kPermission: {
-            const std::string group = check.group.empty() ? kSerialGroup : check.group;
-            return {shown + ": permission denied" +
-                        (check.group.empty() ? std::string() : ": the device belongs to the group " + group),
-                    "add your user to the group " + group + " (sudo usermod -aG " + group +
-                        " $USER), then log in again"};
+            if (!check.group.empty()) {
+                return {shown + ": permission denied: the device belongs to the group " + check.group,
+                        "add your user to the group " + check.group + " (sudo usermod -aG " + check.group +
+                            " $USER), then log in again"};
+            }
+            const std::string group = kSerialGroup;
+            const std::string owner = check.owner.empty() ? "" : ": only its owner, " + check.owner + ", may open it";
+            return {shown + ": permission denied" + owner,
+                    "serial devices are usually given to the group " + group +
+                        ": add your user to it (sudo usermod -aG " + group + " $USER), then log in again"};
         }
         case DeviceFault::kBusy: {
-            std::string line = shown + ": busy: " +
-                               (check.holders.empty() ? "another process holds it" : "held by " + List(check.holders));
-            if (!check.users.empty()) line += (check.holders.empty() ? "; open in " : "; also open in ") + List(check.users);
+            std::string line = shown + ": busy: ";
+            line += check.holders.empty() ? "another process holds it" : "held by " + List(check.holders);
+            if (!check.users.empty()) {
+                line += (check.holders.empty() ? "; open in " : "; also open in ") + List(check.users);
+            }
             return {line};
         }
         case DeviceFault::kAccessDenied:

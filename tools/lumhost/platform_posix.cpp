@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
@@ -248,6 +249,14 @@ std::string FileKind(mode_t mode) {
     return std::string();
 }
 
+std::string UserName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return std::to_string(uid);
+    return found->pw_name;
+}
+
 std::string GroupName(gid_t gid) {
     group entry{};
     group* found = nullptr;
@@ -385,7 +394,14 @@ DeviceCheck CheckDevice(const std::string& name) {
         }
         close(fd);  // the lock goes with it
     }
-    if (check.fault == DeviceFault::kPermission) check.group = GroupName(status.st_gid);
+    if (check.fault == DeviceFault::kPermission) {
+        // Joining the group helps only where the group may read and write.
+        if ((status.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP)) {
+            check.group = GroupName(status.st_gid);
+        } else {
+            check.owner = UserName(status.st_uid);
+        }
+    }
     if (check.fault == DeviceFault::kNotSerial) check.kind = FileKind(status.st_mode);
     if (check.fault == DeviceFault::kBusy) FindHolders(check, status);
     return check;
