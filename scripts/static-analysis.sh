@@ -147,7 +147,7 @@ win32_tool_sources() {
     sources_in "$win32_db/compile_commands.json" tools | while read -r file; do
         case "$file" in
             *_win32.cpp) echo "$file" ;;
-            *) grep -q '_WIN32' "$file" && echo "$file" ;;
+            *) if grep -q '_WIN32' "$file"; then echo "$file"; fi ;;
         esac
     done
 }
