@@ -13,8 +13,10 @@
 #                               compile database, parsed by clang for
 #                               i686-w64-mingw32 (port_win32.cpp, log_win32.cpp,
 #                               dcb_settings.cpp and 32-bit sizes)
-#   clang-tidy tools            tools/ (Linux, and the *_win32.cpp back ends for
-#                               Win32), with cert-err33-c off (see .clang-tidy)
+#   clang-tidy tools            tools/ (Linux; for Win32 the Windows back end
+#                               platform_win32.cpp and every tools source with
+#                               code of its own for _WIN32), with cert-err33-c
+#                               off (see .clang-tidy)
 #   cppcheck driver, cppcheck tools
 #   format strings              no received text ever reaches a format string
 #
@@ -123,12 +125,23 @@ else
     fail "clang-tidy driver (Win32)"
 fi
 
-step "clang-tidy tools (Linux, and the Win32 back ends)"
+# The tools' sources that the Win32 build compiles differently: the Windows
+# back end and every file with a _WIN32 branch of its own.
+win32_tool_sources() {
+    local file
+    sources_in "$win32_db/compile_commands.json" tools | while read -r file; do
+        case "$file" in
+            *_win32.cpp) echo "$file" ;;
+            *) if grep -q '_WIN32' "$file"; then echo "$file"; fi ;;
+        esac
+    done
+}
+
+step "clang-tidy tools (Linux, and the Win32 sources)"
 tools_ok=1
 sources_in "$build/compile_commands.json" tools | tidy_files linux-tools "$build" -cert-err33-c || tools_ok=0
 if [ "$win32_ok" -eq 1 ]; then
-    sources_in "$win32_db/compile_commands.json" tools '_win32\.cpp$' |
-        tidy_files win32-tools "$win32_db" -cert-err33-c || tools_ok=0
+    win32_tool_sources | tidy_files win32-tools "$win32_db" -cert-err33-c || tools_ok=0
 else
     tools_ok=0
 fi

@@ -217,6 +217,64 @@ write-refused)
   expect_err "refused to write 123456 to C109.*nothing was sent" "write refused"
   ;;
 
+closed-output)
+  # Standard output closed: the simulator's pipes and the device must not
+  # take its place; the record cannot be written, and the station still ends.
+  "$lumhost" read M101 --simulate --format json >&- 2>err.txt
+  status=$?
+  expect_status 74 "read with standard output closed"
+  expect_err "standard output is closed: ending the station" "read with standard output closed"
+  # A pipe closed early ends with 74 (or 0 when all was written before), never by SIGPIPE.
+  "$lumhost" info | head -c 1 >/dev/null
+  status=${PIPESTATUS[0]}
+  [ "$status" -eq 0 ] || [ "$status" -eq 74 ] || fail "info into a pipe closed early: exit status $status"
+  ;;
+
+device-faults)
+  # The driver only logs "Fail to open"; lumhost tries the device and says why.
+  run "$lumhost" read M101 --device /dev/nope0
+  expect_status 3 "read on a missing device"
+  expect_err "^lumhost: /dev/nope0: no such device" "missing device"
+  run "$lumhost" read M101 --device /dev/nonexistent
+  expect_status 3 "read on a missing device with a long name"
+  expect_err "^lumhost: /dev/nonexistent: no such device" "missing device with a long name"
+  ln -sfn /etc/passwd ./pw
+  run "$lumhost" read M101 --device ./pw --format json
+  expect_status 3 "read on a regular file"
+  check_json_lines "regular file" 'assert records[0]["status"] == "device_failure" and records[0]["result"] == 2'
+  expect_err "^lumhost: cannot open \./pw: check the device name" "regular file: the driver's failure as before"
+  expect_err '^lumhost: \./pw \(/etc/passwd\): not a serial device: it is a regular file$' "regular file"
+  ln -sfn /dev/null ./nl
+  run "$lumhost" read M101 --device ./nl
+  expect_status 3 "read on /dev/null under another name"
+  expect_err '^lumhost: \./nl \(/dev/null\): not a serial device: it is a character device' "/dev/null under another name"
+  [ "$(grep -c '^lumhost: \./' err.txt)" -eq 1 ] || fail "the cause is told once"
+
+  # A poll holds the simulator's device; a read of the same device is told who.
+  rm -f hold.fifo && mkfifo hold.fifo
+  "$lumhost" poll M101 --simulate --stdin-trigger <hold.fifo >hold.out 2>hold.err &
+  holder=$!
+  exec 7>hold.fifo
+  device=""
+  for _ in $(seq 100); do  # at most 10 s for the simulator and the open
+    device=$(sed -n 's#^lumhost: translator simulator .* on \(/dev/pts/[0-9]*\)$#\1#p' hold.err)
+    [ -n "$device" ] && grep -q "FLOCK .* $holder " /proc/locks && break
+    sleep 0.1
+  done
+  if [ -z "$device" ]; then
+    fail "the holding poll named no device: $(cat hold.err)"
+  else
+    ln -sfn "$device" ./tv
+    run "$lumhost" read M101 --device ./tv
+    expect_status 3 "read on a device another lumhost holds"
+    expect_err "^lumhost: \./tv \($device\): busy: held by pid $holder \(lumhost\); also open in pid [0-9]+ \(translator-sim\)$" \
+      "busy device"
+  fi
+  exec 7>&-
+  wait "$holder"
+  grep -q "poll M101: 0 reads" hold.err || fail "the holding poll did not end cleanly: $(cat hold.err)"
+  ;;
+
 *)
   echo "unknown case $case_name"
   exit 2

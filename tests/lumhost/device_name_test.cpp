@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "device_name.h"
 
@@ -72,6 +73,16 @@ TEST(DeviceName, Win32ComNames) {
             EXPECT_LE(fitted.name.size(), kMaxDeviceName);
         }
     }
+}
+
+TEST(DeviceName, TheFileTheDriverOpensForAName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"NUL", "/dev/null"},          {"./ttyV0", "./ttyV0"},      {"/dev/pts/3", "/dev/pts/3"},
+        {"ttyUSB0", "/dev/ttyUSB0"},   {"COM1", "/dev/ttyS0"},      {"com12", "/dev/ttyS11"},
+        {"COM999", "/dev/ttyS998"},    {"COM1000", "/dev/COM1000"},  // four digits: a bare name
+        {"COM01", "/dev/COM01"},       {"nul", "/dev/nul"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DriverDevicePath(c.first), c.second) << c.first;
 }
 
 TEST(DeviceName, ResolvesARealLink) {

@@ -1,4 +1,5 @@
-// Records in each output format: shapes a collector relies on.
+// What lumhost writes to standard output: records in each format (shapes a
+// collector relies on), parses and the driver's identity.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,6 +122,43 @@ TEST(Output, TableShowsSlotsWithALineOrAValueAndMarksChanges) {
     EXPECT_NE(marked.find("  41         46  * \n"), std::string::npos) << marked;
     EXPECT_NE(marked.find("  01       44.2    P01"), std::string::npos) << marked;
     EXPECT_EQ(TableText(FailedRecord(), nullptr).find("slot"), std::string::npos);
+}
+
+TEST(Output, InfoShowsTheCodePage437BannerAsUtf8) {
+    DriverInfo info{};
+    info.banner = "VorEV \x82\xb0\xe1\xfe";  // e-acute, light shade, sharp s, black square
+    info.equipmentName = "CHILLER";
+    info.contextSize = 3060;
+    info.defaultBaud = 9600;
+    info.defaultDataBits = 8;
+    EXPECT_EQ(InfoText(info),
+              "VorEV \u00e9\u2591\u00df\u25a0\n"
+              "equipment:      CHILLER\n"
+              "station block:  3060 bytes\n"
+              "default line:   9600 baud, 8 data bits, stop bits code 0, parity code 0\n");
+    EXPECT_EQ(InfoText(DriverInfo{}).rfind("\nequipment:      \n", 0), 0u) << "no banner, no name: empty text";
+}
+
+TEST(Output, ParseShowsWhatTheDriverLeftAloneAsDashAndNull) {
+    ParseRecord record;
+    record.address = "X1\"";
+    record.station = 2;
+    record.single.params.unit = kUntouched;
+    record.single.params.pointKind = kUntouched;
+    record.single.params.pointNumber = kUntouched;
+    record.block.result = LUM_DONE;
+    record.block.params.unit = 49;
+    record.block.params.pointKind = LUM_MONITOR_POINT;
+    record.block.params.pointNumber = 1;
+    const std::string table = ParseTableText(record);
+    EXPECT_NE(table.find("SingleParse  refused      -  -          -\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("BlockParse   valid       49  M 77       1   a block tag"), std::string::npos) << table;
+    EXPECT_EQ(table.find("\nunit "), std::string::npos) << "a refused SingleParse names no unit";
+    EXPECT_EQ(ParseJsonLine(record),
+              "{\"address\":\"X1\\\"\",\"station\":2,\"translator\":0,"
+              "\"single\":{\"result\":1,\"valid\":false,\"unit\":null,\"point_kind\":null,\"point_number\":null},"
+              "\"block\":{\"result\":0,\"valid\":true,\"unit\":49,\"point_kind\":77,\"point_number\":1},"
+              "\"block_tag\":true}\n");
 }
 
 TEST(PollStats, Text) {

@@ -11,7 +11,8 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// COM followed by 1 to 4 digits, any case; `number` gets the digits.
+// COM followed by 1 to 4 digits, any case; `number` gets the digits (the
+// driver takes 1 to 3 of them, without a leading zero, on Linux).
 bool IsComName(const std::string& name, std::string& number) {
     if (name.size() < 4 || name.size() > 7) return false;
     if (Upper(name[0]) != 'C' || Upper(name[1]) != 'O' || Upper(name[2]) != 'M') return false;
@@ -96,6 +97,18 @@ DeviceName ResolveDeviceName(const std::string& requested) {
     const std::string canonical = requested.size() > kMaxDeviceName ? CanonicalPath(requested) : std::string();
     return FitDeviceName(requested, canonical, DeviceNaming::kPosix);
 #endif
+}
+
+std::string DriverDevicePath(const std::string& name) {
+    if (name == "NUL") return "/dev/null";
+    if (name.find('/') != std::string::npos) return name;
+    std::string number;
+    if (IsComName(name, number) && number.size() <= 3 && number[0] != '0') {
+        unsigned value = 0;
+        for (char digit : number) value = value * 10 + static_cast<unsigned>(digit - '0');
+        return "/dev/ttyS" + std::to_string(value - 1);
+    }
+    return kDeviceFolder + name;
 }
 
 }  // namespace lumhost

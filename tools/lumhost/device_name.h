@@ -28,4 +28,9 @@ DeviceName FitDeviceName(const std::string& requested, const std::string& canoni
 // The same with the canonical path taken from the file system.
 DeviceName ResolveDeviceName(const std::string& requested);
 
+// Linux: the file the driver opens for a name it was given: NUL is
+// /dev/null, a name with a slash a path, COMn /dev/ttyS(n-1), any other
+// name one under /dev/.
+std::string DriverDevicePath(const std::string& name);
+
 }  // namespace lumhost

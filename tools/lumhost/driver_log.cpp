@@ -1,5 +1,6 @@
 #include "driver_log.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <deque>
 
@@ -55,6 +56,18 @@ std::string ShownLogLine(int level, const std::string& text) {
     return line;
 }
 
+int TelegramsInCall() {
+    return g_log.telegrams;
+}
+
+std::vector<DriverLogLine> CallLogTail(std::size_t count) {
+    const std::size_t first = g_log.lines.size() > count ? g_log.lines.size() - count : 0;
+    return std::vector<DriverLogLine>(g_log.lines.begin() + static_cast<std::ptrdiff_t>(first), g_log.lines.end());
+}
+
+namespace {
+
+// One line from err.
 void TakeDriverLogLine(int level, const char* text) {
     const std::string line = text != nullptr ? text : "";
     const bool trace = IsTraceLine(line);
@@ -66,13 +79,34 @@ void TakeDriverLogLine(int level, const char* text) {
     if (g_log.verbosity >= 2 || (g_log.verbosity == 1 && !trace)) ConsoleLine(ShownLogLine(level, line));
 }
 
-int TelegramsInCall() {
-    return g_log.telegrams;
-}
-
-std::vector<DriverLogLine> CallLogTail(std::size_t count) {
-    const std::size_t first = g_log.lines.size() > count ? g_log.lines.size() - count : 0;
-    return std::vector<DriverLogLine>(g_log.lines.begin() + static_cast<std::ptrdiff_t>(first), g_log.lines.end());
-}
-
+}  // namespace
 }  // namespace lumhost
+
+// The host's logging function, which the driver calls as
+// err(level, format, ...). On Linux the driver finds it among the
+// executable's exported symbols (so it must never reach glibc's err(3));
+// on Windows the DLL imports it from KESTRO.exe, this executable.
+#if defined(_WIN32)
+#define LUMHOST_ERR_EXPORT __declspec(dllexport)
+#define LUMHOST_PRINTF_FORMAT __attribute__((format(gnu_printf, 2, 3)))
+#else
+#define LUMHOST_ERR_EXPORT __attribute__((visibility("default")))
+#define LUMHOST_PRINTF_FORMAT __attribute__((format(printf, 2, 3)))
+#endif
+
+extern "C" LUMHOST_ERR_EXPORT int err(int level, const char* format, ...) LUMHOST_PRINTF_FORMAT;
+
+extern "C" LUMHOST_ERR_EXPORT int err(int level, const char* format, ...) {
+    // The driver's lines are at most 1023 characters; longer ones are cut.
+    char line[2048];
+    line[0] = '\0';
+    if (format != nullptr) {
+        va_list arguments;
+        va_start(arguments, format);
+        const int length = std::vsnprintf(line, sizeof line, format, arguments);
+        va_end(arguments);
+        if (length < 0) line[0] = '\0';
+    }
+    lumhost::TakeDriverLogLine(level, line);
+    return 0;
+}

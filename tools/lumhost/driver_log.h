@@ -1,6 +1,6 @@
-// What the driver writes through the host's err: shown by verbosity, kept
-// per driver call so that a failed call can show its lines afterwards, and
-// counted for the telegrams each call sent.
+// What the driver writes through the host's err, which driver_log.cpp
+// exports: shown by verbosity, kept per driver call so that a failed call can
+// show its lines afterwards, and counted for the telegrams each call sent.
 #pragma once
 
 #include <string>
@@ -20,8 +20,6 @@ int LogVerbosity();
 
 // Starts a driver call: forgets the previous call's lines and count.
 void BeginCallLog();
-// One line from err.
-void TakeDriverLogLine(int level, const char* text);
 // Telegrams the current call sent ("VOREV: SendStr() sending..." lines).
 int TelegramsInCall();
 // The call's last `count` lines outside the telegram trace.

@@ -1,6 +1,5 @@
 // lumhost (KESTRO.exe on Windows): drives the vorev library the way a
 // process-control host does. See lumhost --help.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,20 +9,20 @@
 #include "exit_codes.h"
 #include "help.h"
 #include "options.h"
+#include "output.h"
 #include "platform.h"
 
 namespace {
 
 int ShowHelp(lumhost::Command topic) {
-    const std::string text = lumhost::HelpText(topic);
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return std::fflush(stdout) == 0 && written ? lumhost::kExitDone : lumhost::kExitOutput;
+    return lumhost::WriteOut(lumhost::HelpText(topic)) ? lumhost::kExitDone : lumhost::kExitOutput;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace lumhost;
+    ReserveStandardStreams();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Options options;
     std::string error;

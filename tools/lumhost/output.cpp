@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "init_file.h"
+
 namespace lumhost {
 namespace {
 
@@ -70,6 +72,71 @@ std::string CsvField(const std::string& text) {
         out += c;
     }
     return out + "\"";
+}
+
+// The driver's banner is code page 437 text; terminals want UTF-8. Code
+// points of bytes 0x80 to 0xFF in code page 437.
+constexpr std::uint16_t kCp437UpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+std::string Cp437ToUtf8(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        AppendUtf8(out, byte < 0x80 ? byte : kCp437UpperHalf[byte - 0x80]);
+    }
+    return out;
+}
+
+std::string ParseField(std::int32_t value) {
+    return value == kUntouched ? "-" : std::to_string(value);
+}
+
+std::string PointKindText(std::int32_t kind) {
+    if (kind == LUM_CONTROL_POINT) return "C 67";
+    if (kind == LUM_MONITOR_POINT) return "M 77";
+    return ParseField(kind);
+}
+
+std::string ParseRow(const char* name, const ParsedTag& tag) {
+    char row[160];
+    std::snprintf(row, sizeof row, "%-12s %-8s %5s  %-5s %6s", name, tag.result == LUM_DONE ? "valid" : "refused",
+                  ParseField(tag.params.unit).c_str(), PointKindText(tag.params.pointKind).c_str(),
+                  ParseField(tag.params.pointNumber).c_str());
+    return row;
+}
+
+std::string JsonParseField(std::int32_t value) {
+    return value == kUntouched ? "null" : std::to_string(value);
+}
+
+std::string JsonParse(const ParsedTag& tag) {
+    return "{\"result\":" + std::to_string(tag.result) + ",\"valid\":" + (tag.result == LUM_DONE ? "true" : "false") +
+           ",\"unit\":" + JsonParseField(tag.params.unit) + ",\"point_kind\":" + JsonParseField(tag.params.pointKind) +
+           ",\"point_number\":" + JsonParseField(tag.params.pointNumber) + "}";
 }
 
 }  // namespace
@@ -203,6 +270,66 @@ std::string InfluxLine(const ReadRecord& record) {
         }
     }
     return out + " " + std::to_string(record.timeNs) + "\n";
+}
+
+std::string ParseTableText(const ParseRecord& record) {
+    const bool blockTag = record.block.result == LUM_DONE;
+    std::string out = "address " + JsonString(record.address) + " on a " + TranslatorName(record.translator) + "\n";
+    out += "command      result    unit  kind   point\n";
+    out += ParseRow("SingleParse", record.single) + "\n";
+    out += ParseRow("BlockParse", record.block) + (blockTag ? "   a block tag: read and poll take it" : "") + "\n";
+    if (record.single.result == LUM_DONE) {
+        out += "unit " + std::to_string(record.unit) + ", " +
+               (record.single.params.pointKind == LUM_CONTROL_POINT ? "control" : "monitor") + " point " +
+               std::to_string(record.single.params.pointNumber) + "\n";
+    }
+    return out;
+}
+
+std::string ParseJsonLine(const ParseRecord& record) {
+    return "{\"address\":" + JsonString(record.address) + ",\"station\":" + std::to_string(record.station) +
+           ",\"translator\":" + std::to_string(record.translator) + ",\"single\":" + JsonParse(record.single) +
+           ",\"block\":" + JsonParse(record.block) +
+           ",\"block_tag\":" + (record.block.result == LUM_DONE ? "true" : "false") + "}\n";
+}
+
+std::string InfoText(const DriverInfo& info) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "equipment:      %s\n"
+                  "station block:  %d bytes\n"
+                  "default line:   %u baud, %u data bits, stop bits code %u, parity code %u\n",
+                  info.equipmentName != nullptr ? info.equipmentName : "", info.contextSize, info.defaultBaud,
+                  info.defaultDataBits, info.defaultStopBits, info.defaultParity);
+    return Cp437ToUtf8(info.banner != nullptr ? info.banner : "") + "\n" + text;
+}
+
+bool WriteOut(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written;
+}
+
+bool WriteRecord(RecordWriter& writer, const ReadRecord& record, const ReadRecord* previous) {
+    std::string text;
+    switch (writer.format) {
+        case Format::kTable:
+            if (writer.anyWritten) text += "\n";
+            text += TableText(record, previous);
+            break;
+        case Format::kCsv:
+            if (!writer.headerWritten) text += CsvHeader();
+            writer.headerWritten = true;
+            text += CsvLine(record);
+            break;
+        case Format::kJson:
+            text = JsonLine(record);
+            break;
+        case Format::kInflux:
+            text = InfluxLine(record);
+            break;
+    }
+    writer.anyWritten = true;
+    return WriteOut(text);
 }
 
 }  // namespace lumhost

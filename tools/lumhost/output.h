@@ -1,12 +1,16 @@
-// One block read as a record, and its text in each output format.
+// Everything lumhost writes to standard output: a block read as a record and
+// its text in each output format, a parse, the driver's identity, and the
+// writing itself. Messages go to standard error (console.h).
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <string>
 
 #include "exit_codes.h"
 #include "monitor_text.h"
+#include "options.h"
 #include "vorev/lum.h"
 
 namespace lumhost {
@@ -46,5 +50,44 @@ std::string InfluxLine(const ReadRecord& record);
 // JSON string literal of `text`, quotes included; bytes outside printable
 // ASCII are escaped.
 std::string JsonString(const std::string& text);
+
+// A SingleParse or BlockParse as the driver answered it. Fields the driver
+// leaves alone keep kUntouched.
+constexpr std::int32_t kUntouched = INT32_MIN;
+struct ParsedTag {
+    std::int32_t result = LUM_REFUSED;
+    ParseParams params{};
+};
+
+// What lumhost parse shows: both parses of one address.
+struct ParseRecord {
+    std::string address;
+    int station = 0;
+    int translator = 0;
+    int unit = 0;  // the unit the address names, when SingleParse took it
+    ParsedTag single;
+    ParsedTag block;
+};
+// A table for people: both parses, and what the address names.
+std::string ParseTableText(const ParseRecord& record);
+// One JSON object on one line.
+std::string ParseJsonLine(const ParseRecord& record);
+
+// lumhost info: the banner (code page 437, shown as UTF-8), the equipment
+// name, the station block's size and the default line settings.
+std::string InfoText(const DriverInfo& info);
+
+// Text to standard output, flushed; false when output failed.
+bool WriteOut(const std::string& text);
+
+// Writes records to standard output in `format`, each flushed; the CSV
+// header goes before the first record, a blank line between tables.
+struct RecordWriter {
+    Format format = Format::kTable;
+    bool headerWritten = false;
+    bool anyWritten = false;
+};
+// False when output failed.
+bool WriteRecord(RecordWriter& writer, const ReadRecord& record, const ReadRecord* previous);
 
 }  // namespace lumhost

@@ -1,13 +1,15 @@
-// What lumhost needs from the operating system, one small back end per
-// platform: *_posix.cpp on Linux, *_win32.cpp on Windows.
+// What lumhost needs from the operating system: one back end per platform,
+// platform_posix.cpp on Linux and platform_win32.cpp on Windows.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "device_fault.h"
+
 namespace lumhost {
 
-// ---- library loading (library_*.cpp)
+// ---- library loading
 // The directory of the running executable, with a trailing separator.
 std::string ExecutableDirectory();
 // The driver library built beside the executable: libvorev.so / vorev.dll.
@@ -16,12 +18,17 @@ std::string DefaultLibraryPath();
 // nullptr with `error` set when either fails. The library stays loaded.
 void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error);
 
-// ---- terminal (terminal_*.cpp)
+// ---- standard streams and the terminal
+// Keeps descriptors 0 to 2 taken, so that a pipe or device opened later never
+// becomes standard output by chance (a record would go to the simulator or
+// the line): a closed one is opened on the null device for reading only,
+// where a write fails as it would on the closed stream. Windows: nothing.
+void ReserveStandardStreams();
 bool StderrIsTerminal();
 // Makes the console show UTF-8 where it has to be told (Windows).
 void PrepareConsoleOutput();
 
-// ---- interruption (interrupt_*.cpp)
+// ---- interruption
 // Ctrl-C (and SIGTERM on Linux): the first one sets the flag and lets the
 // running driver call finish so the station can be ended cleanly; a second
 // one ends the process at once. Writing to a closed pipe does not kill the
@@ -29,7 +36,7 @@ void PrepareConsoleOutput();
 void InstallInterruptHandler();
 bool Interrupted();
 
-// ---- time and threads (thread_*.cpp)
+// ---- time and threads
 void SleepMilliseconds(unsigned milliseconds);
 // One lock for everything written to standard error while a ticker runs.
 void LockConsole();
@@ -40,7 +47,7 @@ struct Ticker;
 Ticker* StartTicker(void (*tick)(void*), void* argument, unsigned intervalMs);
 void StopTicker(Ticker* ticker);
 
-// ---- device names (device_path_*.cpp)
+// ---- files and processes
 // The canonical path of an existing file (symbolic links followed); empty
 // when it does not exist or the platform has no such notion.
 std::string CanonicalPath(const std::string& path);
@@ -50,7 +57,15 @@ void RemoveSymbolicLink(const std::string& link);
 long ProcessId();
 std::string CurrentDirectory();
 
-// ---- translator simulator (simulator_*.cpp; Linux only)
+// ---- devices
+// Opens the device the driver was given `name` for as the driver does, after
+// the driver failed to, to find out why: on Linux the path the driver opens,
+// then open, flock and tcgetattr, and for a busy device the processes that
+// have it open (/proc); on Windows CreateFileA. Never holds the device
+// (closed at once) and never waits on it (non-blocking open and lock).
+DeviceCheck CheckDevice(const std::string& name);
+
+// ---- translator simulator (Linux only)
 struct SimulatorRun {
     long pid = -1;
     int stdinPipe = -1;

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "console.h"
 #include "init_file.h"
+#include "output.h"
 #include "platform.h"
 #include "poll_stats.h"
 #include "session.h"
@@ -45,21 +46,21 @@ Wait WaitForInputLine() {
 }
 
 // CloseCom, ReOpenCom and WarmStart: a fresh device and a fresh logon.
-// False when the device cannot be opened again.
-bool RecoverStation(HostSession& session) {
+// ReOpenCom's result: LUM_DONE, or why the device cannot be opened again.
+std::int32_t RecoverStation(HostSession& session) {
     Message(std::to_string(kFailuresBeforeRecovery) + " failed reads in a row: reopening " + session.device +
             " and logging on afresh");
     CallDriver(session.station, LUM_CLOSE_COM, nullptr, "CloseCom");
     const CallResult reopened = CallDriver(session.station, LUM_REOPEN_COM, nullptr, "ReOpenCom " + session.device);
     if (reopened.result != LUM_DONE) {
         ShowFailedCallLog("ReOpenCom");
-        return false;
+        return reopened.result;
     }
     // cppcheck takes the braced initialiser for a statement that casts and drops a value.
     // cppcheck-suppress constStatement
     WarmStartParams warm{static_cast<std::uint16_t>(session.station.number)};
     CallDriver(session.station, LUM_WARM_START, &warm, "WarmStart: closing the link, logging off");
-    return true;
+    return LUM_DONE;
 }
 
 std::string BlockTagRefusal(const HostSession& session, const std::string& address) {
@@ -121,9 +122,11 @@ int RunRead(const Options& options) {
         }
         nextStart = Clock::now() + interval;
         ReadRecord record;
-        if (recover && !RecoverStation(session)) {
+        const std::int32_t reopened = recover ? RecoverStation(session) : LUM_DONE;
+        if (reopened != LUM_DONE) {
             record = FailureRecord(session, tag, address, Outcome::kDeviceFailure, "cannot reopen " + session.device);
             Message(record.message + ": check that the adapter is plugged in and no other program holds it");
+            if (reopened == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
         } else {
             recover = false;
             record = ReadBlock(session, tag, address);

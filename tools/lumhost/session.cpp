@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "device_fault.h"
 #include "device_name.h"
 #include "init_file.h"
 
@@ -137,6 +138,11 @@ int OpenLine(HostSession& session) {
         const DeviceName fitted = ResolveDeviceName(requested);
         if (!fitted.ok) {
             Message(fitted.error);
+            // A long name is often simply wrong: say so when nothing has it.
+            const DeviceCheck check = CheckDevice(requested);
+            if (check.fault == DeviceFault::kMissing) {
+                for (const std::string& line : DeviceFaultHint(requested, check)) Message(line);
+            }
             return kExitDeviceFailure;
         }
         if (!fitted.note.empty()) Message(fitted.note);
@@ -153,10 +159,15 @@ int OpenLine(HostSession& session) {
         Message("cannot open " + session.device +
                 ": check the device name, that no other program holds it, and that you may use it (group dialout)");
 #endif
+        if (call.result == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
         return kExitDeviceFailure;
     }
     session.station.deviceOpen = true;
     return kExitDone;
+}
+
+void ExplainDeviceFailure(const HostSession& session) {
+    for (const std::string& line : DeviceFaultHint(session.device, CheckDevice(session.device))) Message(line);
 }
 
 int EndStation(HostSession& session) {

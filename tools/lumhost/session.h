@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "exit_codes.h"
 #include "options.h"
+#include "output.h"
 #include "platform.h"
 
 namespace lumhost {
@@ -36,18 +37,17 @@ int BeginStation(const Options& options, HostSession& session);
 // ColdStart with the device. Returns kExitDone or an exit code.
 int OpenLine(HostSession& session);
 
+// After the driver failed to open the device with result 2 (it logs only
+// that it failed): tries the device and says why on standard error, in one
+// or two lines; nothing when the device opens now.
+void ExplainDeviceFailure(const HostSession& session);
+
 // EndLum when the device is open, then ends the simulator and frees the
 // station. Returns kExitDone, or kExitDeviceFailure when closing failed.
 int EndStation(HostSession& session);
 
-struct ParsedTag {
-    std::int32_t result = LUM_REFUSED;
-    ParseParams params{};
-};
-
 // SingleParse (count ignored) or BlockParse (count 84) of `address`. Fields
 // the driver leaves alone keep kUntouched.
-constexpr std::int32_t kUntouched = INT32_MIN;
 ParsedTag ParseTag(HostSession& session, std::int32_t command, const std::string& address);
 
 // The unit an address names: the digit's value on a YORK TALK comms

@@ -1,7 +1,6 @@
 #include "station_io.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "console.h"
 #include "init_file.h"
@@ -91,34 +90,6 @@ Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string
     }
     Message("the translator did not accept " + FloatText(value) + " for " + address + ": " + LineHint(session));
     return Outcome::kLineFailure;
-}
-
-bool WriteOut(const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return std::fflush(stdout) == 0 && written;
-}
-
-bool WriteRecord(RecordWriter& writer, const ReadRecord& record, const ReadRecord* previous) {
-    std::string text;
-    switch (writer.format) {
-        case Format::kTable:
-            if (writer.anyWritten) text += "\n";
-            text += TableText(record, previous);
-            break;
-        case Format::kCsv:
-            if (!writer.headerWritten) text += CsvHeader();
-            writer.headerWritten = true;
-            text += CsvLine(record);
-            break;
-        case Format::kJson:
-            text = JsonLine(record);
-            break;
-        case Format::kInflux:
-            text = InfluxLine(record);
-            break;
-    }
-    writer.anyWritten = true;
-    return WriteOut(text);
 }
 
 }  // namespace lumhost

@@ -1,5 +1,5 @@
-// The data commands as lumhost runs them: a block read into a record, a
-// point write, and records written to standard output.
+// The data commands as lumhost runs them: a block read into a record and a
+// point write, their failures told on standard error.
 #pragma once
 
 #include <string>
@@ -21,16 +21,5 @@ ReadRecord FailureRecord(const HostSession& session, const ParsedTag& tag, const
 
 // SingleWrite with the parse's unit, point kind and point number.
 Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string& address, float value);
-
-// Writes the record to standard output in `format` and flushes it; the CSV
-// header goes before the first record. False when output failed.
-struct RecordWriter {
-    Format format = Format::kTable;
-    bool headerWritten = false;
-    bool anyWritten = false;
-};
-bool WriteRecord(RecordWriter& writer, const ReadRecord& record, const ReadRecord* previous);
-// Text to standard output, flushed; false when output failed.
-bool WriteOut(const std::string& text);
 
 }  // namespace lumhost

@@ -1,6 +1,7 @@
 #include "commands.h"
 #include "console.h"
 #include "init_file.h"
+#include "output.h"
 #include "platform.h"
 #include "session.h"
 #include "station_io.h"
