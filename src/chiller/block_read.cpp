@@ -6,7 +6,7 @@
 #include "chiller/link.h"
 #include "chiller/page_decode.h"
 #include "chiller/tag_name.h"
-#include "host/log.h"
+#include "base/log.h"
 #include "serial/telegram.h"
 
 namespace vorev {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "host/log.h"
+#include "base/log.h"
 
 namespace vorev {
 

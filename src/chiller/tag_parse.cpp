@@ -1,6 +1,6 @@
 #include "chiller/tag_parse.h"
 
-#include "host/log.h"
+#include "base/log.h"
 
 namespace vorev {
 namespace {

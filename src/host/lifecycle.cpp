@@ -4,7 +4,7 @@
 
 #include "chiller/link.h"
 #include "host/init_file.h"
-#include "host/log.h"
+#include "base/log.h"
 #include "serial/port.h"
 #include "serial/telegram.h"
 

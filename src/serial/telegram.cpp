@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/log.h"
+#include "base/log.h"
 #include "serial/port.h"
 
 namespace vorev {

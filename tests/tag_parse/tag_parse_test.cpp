@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chiller/tag_parse.h"
-#include "host/log.h"
+#include "base/log.h"
 #include "support/log_capture.h"
 
 namespace {
