@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/text.h"
 #include "chiller/link.h"
 #include "chiller/page_decode.h"
 #include "chiller/tag_name.h"
-#include "base/log.h"
 #include "serial/telegram.h"
 
 namespace vorev {

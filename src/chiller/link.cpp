@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "serial/port.h"
 #include "serial/telegram.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.h"
 #include "chiller/link.h"
 #include "chiller/setpoint_text.h"
 #include "chiller/tag_name.h"
-#include "base/log.h"
 #include "serial/telegram.h"
 
 namespace vorev {

@@ -1,6 +1,7 @@
 #include "chiller/tag_parse.h"
 
 #include "base/log.h"
+#include "base/text.h"
 
 namespace vorev {
 namespace {
@@ -17,10 +18,6 @@ constexpr std::int32_t kMaxFurtherNumber = 64;
 
 constexpr std::int32_t kBlockPointNumber = 1;
 constexpr std::int32_t kBlockCount = 84;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Reads a number the way "%2d" does, starting at position `first` (1 to 8):
 // spaces in front are skipped, then one or two digits are taken. Reading ends

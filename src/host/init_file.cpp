@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/text.h"
 
 namespace vorev {
 namespace {
@@ -17,8 +18,6 @@ constexpr char kKindZeroMessage[] = "VorEV : ReadInitFile() configured for YORK 
 constexpr char kKindOneMessage[] = "VorEV : ReadInitFile() configured for YORK TALK comms TRANSLATOR XL";
 
 bool IsKeptByte(int byte) { return byte >= 0x21 && byte <= 0x7F; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal conversion of the text after the "=": an optional sign, then
 // digits up to the first other character; no digits give 0. The value is the

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "chiller/link.h"
 #include "host/init_file.h"
-#include "base/log.h"
 #include "serial/port.h"
 #include "serial/telegram.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "serial/port.h"
 
 namespace vorev {
@@ -80,20 +81,6 @@ void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length) {
         line[pos] = '\0';
         LogLine(kLevelDetail, "%s", line);
     }
-}
-
-std::size_t TextLength(const char* buffer, std::size_t size) {
-    const void* end = std::memchr(buffer, '\0', size);
-    return end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) : size;
-}
-
-bool TextContains(const char* buffer, std::size_t size, const char* wanted) {
-    const std::size_t length = TextLength(buffer, size);
-    const std::size_t wantedLength = std::strlen(wanted);
-    for (std::size_t i = 0; i + wantedLength <= length; ++i) {
-        if (std::memcmp(buffer + i, wanted, wantedLength) == 0) return true;
-    }
-    return false;
 }
 
 void TraceReceivedText(const char* text, std::size_t size) {

@@ -34,12 +34,6 @@ constexpr std::uint32_t kDrainMaxMs = 5000;
 // Logs an empty line, then the bytes twenty to a line behind `prefix`.
 void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length);
 
-// Length of the text in `buffer`: up to its first zero byte, at most `size`.
-std::size_t TextLength(const char* buffer, std::size_t size);
-
-// True when the text in `buffer` (as TextLength bounds it) contains `wanted`.
-bool TextContains(const char* buffer, std::size_t size, const char* wanted);
-
 // Logs "VOREV: Received..." and traces `text` (up to its first zero byte,
 // never beyond `size` bytes) as received.
 void TraceReceivedText(const char* text, std::size_t size);

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "chiller/tag_parse.h"
 #include "base/log.h"
+#include "chiller/tag_parse.h"
 #include "support/log_capture.h"
 
 namespace {
