@@ -10,16 +10,6 @@
 
 namespace vorev {
 
-// Result codes of the serial layer.
-enum ComResult : std::int32_t {
-    kComOk = 0,
-    kComOpenFailed = 1,       // cannot open, time-outs cannot be set; ComPurge: last read failed
-    kComShortWrite = 2,       // fewer bytes written than asked
-    kComGetStateFailed = 4,   // configuration cannot be read
-    kComSetStateFailed = 5,   // configuration cannot be applied
-    kComIoFailed = 7,         // read, write or close failed, or a read yielded no byte
-};
-
 // Largest single ComRead request.
 constexpr std::int32_t kComMaxRead = 65535;
 

@@ -6,8 +6,8 @@
 // operation allocates. A slot keeps the descriptor, the read time-out in ms
 // (a read time-out is not a device setting on Linux: VMIN = VTIME = 0 and
 // each read waits with poll) and whether it is the null device. At most 512
-// devices are open at once; one more is refused with code 1, as a device
-// whose time-outs cannot be set.
+// devices are open at once; one more is refused with kComOpenFailed, as a
+// device whose time-outs cannot be set.
 //
 // A handle is the slot number plus one in its low 16 bits, so it is never 0
 // whatever the descriptor (0 included), and a generation count in its high
@@ -88,8 +88,6 @@ constexpr std::uint64_t kDeliveringWindowBytes = 4;
 // Unix 98 pseudo-terminal slaves (/dev/pts/N) use these major numbers.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
-
-enum OpenCode : std::int32_t { kOpened = 0, kCannotOpen = 1, kCannotReadState = 4, kCannotApplyState = 5 };
 
 struct PortSlot {
     int fd;
@@ -257,22 +255,22 @@ bool ApplyRs485Toggle(int fd, bool toggle) {
 
 std::int32_t Configure(int fd, const LineSettings& line) {
     termios wanted{};
-    if (!BuildTermios(line, &wanted)) return kCannotApplyState;
+    if (!BuildTermios(line, &wanted)) return kComSetStateFailed;
     int result = 0;
     do {
         result = tcsetattr(fd, TCSANOW, &wanted);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return kCannotApplyState;
+    if (result != 0) return kComSetStateFailed;
     termios actual{};
     if (tcgetattr(fd, &actual) != 0 || !ConfigurationTaken(wanted, actual, IsPseudoTerminal(fd))) {
-        return kCannotApplyState;
+        return kComSetStateFailed;
     }
 
     const ModemLines lines = ModemLinesFor(line.handshake);
     const bool toggling = ApplyRs485Toggle(fd, lines.rtsToggle);
-    if (!SetModemLine(fd, TIOCM_DTR, lines.dtrOn)) return kCannotApplyState;
-    if (!toggling && !SetModemLine(fd, TIOCM_RTS, lines.rtsOn)) return kCannotApplyState;
-    return kOpened;
+    if (!SetModemLine(fd, TIOCM_DTR, lines.dtrOn)) return kComSetStateFailed;
+    if (!toggling && !SetModemLine(fd, TIOCM_RTS, lines.rtsOn)) return kComSetStateFailed;
+    return kComOk;
 }
 
 int OpenDescriptor(const char* path) {
@@ -286,9 +284,9 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     *handle = 0;
     char path[kMaxDevicePath];
     DeviceKind kind = DeviceKind::kSerial;
-    if (!DevicePathFor(name, path, sizeof path, &kind)) return kCannotOpen;
+    if (!DevicePathFor(name, path, sizeof path, &kind)) return kComOpenFailed;
     const int fd = OpenDescriptor(path);
-    if (fd < 0) return kCannotOpen;
+    if (fd < 0) return kComOpenFailed;
 
     if (kind == DeviceKind::kNull) {
         // Opened and left as it is: no lock (any number of stations may run
@@ -296,9 +294,9 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
         *handle = ClaimSlot(fd, true, 0);
         if (*handle == 0) {
             CloseDescriptor(fd);
-            return kCannotOpen;
+            return kComOpenFailed;
         }
-        return kOpened;
+        return kComOk;
     }
 
     // flock holds against every opener that locks, root included; TIOCEXCL
@@ -306,29 +304,29 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     // descriptor that is no terminal refuses TIOCEXCL and fails tcgetattr next.
     if (!LockExclusive(fd)) {
         CloseDescriptor(fd);
-        return kCannotOpen;
+        return kComOpenFailed;
     }
     ioctl(fd, TIOCEXCL);
 
     termios current{};
     if (tcgetattr(fd, &current) != 0) {
         CloseDescriptor(fd);
-        return kCannotReadState;
+        return kComGetStateFailed;
     }
     const PortHandle claimed = ClaimSlot(fd, false, line.baud);
     if (claimed == 0) {
         CloseDescriptor(fd);
-        return kCannotOpen;
+        return kComOpenFailed;
     }
     const std::int32_t code = Configure(fd, line);
-    if (code != kOpened) {
+    if (code != kComOk) {
         bool unused = false;
         ReleaseSlot(claimed, &unused);
         CloseDescriptor(fd);
         return code;
     }
     *handle = claimed;
-    return kOpened;
+    return kComOk;
 }
 
 bool Close(PortHandle handle) {

@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "serial/dcb_settings.h"
-#include "serial/port.h"
 #include "serial/serial_platform.h"
 
 namespace vorev {

@@ -10,6 +10,17 @@
 
 namespace vorev {
 
+// Result codes of the serial layer; a back end's open answers with the first
+// four.
+enum ComResult : std::int32_t {
+    kComOk = 0,
+    kComOpenFailed = 1,       // cannot open, time-outs cannot be set; ComPurge: last read failed
+    kComShortWrite = 2,       // fewer bytes written than asked
+    kComGetStateFailed = 4,   // configuration cannot be read
+    kComSetStateFailed = 5,   // configuration cannot be applied
+    kComIoFailed = 7,         // read, write or close failed, or a read yielded no byte
+};
+
 // A 32-bit device handle; 0 means no device.
 using PortHandle = std::uint32_t;
 
@@ -24,9 +35,9 @@ struct LineSettings {
 struct SerialPlatform {
     // Opens the named device for exclusive use and configures it (raw 8-bit
     // line from `line`, read time-out 1000 ms). "NUL" is the null device,
-    // opened but not configured. Returns 0 with a non-zero *handle, or 1
-    // (cannot open, or time-outs cannot be set), 4 (configuration cannot be
-    // read) or 5 (configuration cannot be applied), with nothing left open.
+    // opened but not configured. Returns kComOk with a non-zero *handle, or
+    // kComOpenFailed (cannot open, or time-outs cannot be set),
+    // kComGetStateFailed or kComSetStateFailed, with nothing left open.
     std::int32_t (*open)(const char* name, const LineSettings& line, PortHandle* handle);
     bool (*close)(PortHandle handle);
     bool (*getReadTimeoutMs)(PortHandle handle, std::uint32_t* ms);
