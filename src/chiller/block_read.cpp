@@ -58,7 +58,7 @@ bool EndsWith(const PageBuffer& page, std::size_t length, const char* mark) {
 // it is seen.
 bool ReadPage(StationContext& station, int number, PageBuffer& page) {
     LogLine(kLevelDetail, "VOREV: BlockRead() reading page %d", number);
-    SendText(station, "\r");
+    SendText(station.port, "\r");
     std::memset(&page, 0, sizeof page);
     bool complete = false;
     bool textEnded = false;
@@ -81,7 +81,7 @@ bool ReadPage(StationContext& station, int number, PageBuffer& page) {
                     number, static_cast<unsigned>(filled));
             break;
         }
-        if (!ReceiveStr(station, page.text + filled, 1)) {
+        if (!ReceiveStr(station.port, page.text + filled, 1)) {
             LogLine(kLevelDetail, "VOREV: BlockRead() reading page %d failed to read a character", number);
             break;
         }
@@ -98,10 +98,10 @@ std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::i
                              PageBuffer& page) {
     std::memset(station.rx, 0, kCollectedTextLimit);
     LogLine(kLevelDetail, "VOREV: BlockRead() Sending 'list f02' command");
-    SendStr(station, station.command, static_cast<std::int32_t>(TextLength(station.command, sizeof station.command)));
+    SendStr(station.port, station.command, static_cast<std::int32_t>(TextLength(station.command, sizeof station.command)));
 
     std::memset(&page, 0, sizeof page);
-    const bool listArrived = ReceiveStr(station, page.text, kListReply);
+    const bool listArrived = ReceiveStr(station.port, page.text, kListReply);
     TraceReceivedText(page.text, sizeof page.text);
     if (!listArrived) {
         LogLine(kLevelDetail, "VorEV: BlockRead() 'List f02' Failed. Tag '%s' Blocksize %d rc 2", tag.text,

@@ -4,7 +4,6 @@
 
 #include "base/log.h"
 #include "base/text.h"
-#include "serial/port.h"
 #include "serial/telegram.h"
 
 namespace vorev {
@@ -28,15 +27,15 @@ struct ReplyBuffer {
 };
 
 bool LogOnToXl(const StationContext& station, ReplyBuffer& reply) {
-    SendText(station, "logon\r");
-    ReceiveStr(station, reply.bytes, kLogonReply);
+    SendText(station.port, "logon\r");
+    ReceiveStr(station.port, reply.bytes, kLogonReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!TextContains(reply.bytes, kReplyBufferSize, kPasswordPrompt)) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to Logon ('%s')", reply.bytes);
     }
     const char password[] = {kXlLogonPasswordDigit, '\r', '\0'};
-    SendText(station, password);
-    const bool ok = ReceiveStr(station, reply.bytes, kPasswordReply);
+    SendText(station.port, password);
+    const bool ok = ReceiveStr(station.port, reply.bytes, kPasswordReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (ok) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Logon and Password entered successfuly");
@@ -55,8 +54,8 @@ bool YorkInit(StationContext& station) {
     LogLine(kLevelDetail, "VOREV: YorkInit() Sending Logon and Password...");
     bool ok = false;
     if (station.translator == kYorkTalkTranslator) {
-        SendText(station, "access\r");
-        ok = ReceiveStr(station, station.rx, kAccessReply);
+        SendText(station.port, "access\r");
+        ok = ReceiveStr(station.port, station.rx, kAccessReply);
         TraceReceivedText(station.rx, sizeof station.rx);
     } else if (station.translator == kTranslatorXl) {
         ok = LogOnToXl(station, reply);
@@ -69,18 +68,18 @@ bool OpenChiller(const StationContext& station) {
     ReplyBuffer reply;
     std::memset(&reply, 0, sizeof reply);
     LogLine(kLevelDetail, "LUMSO: Opening Chiller...");
-    SendText(station, "open link 00,01\r");
-    const bool opened = ReceiveStr(station, reply.bytes, kOpenLinkReply);
+    SendText(station.port, "open link 00,01\r");
+    const bool opened = ReceiveStr(station.port, reply.bytes, kOpenLinkReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!opened) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() failed");
         return true;
     }
-    Pause(kLinkPauseMs);
+    PauseExchange(kLinkPauseMs);
     LogLine(kLevelDetail, "VOREV() OpenChiller() successful");
     LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password...");
-    SendText(station, "k4w\r");
-    const bool accepted = ReceiveStr(station, reply.bytes, kLinkPasswordReply);
+    SendText(station.port, "k4w\r");
+    const bool accepted = ReceiveStr(station.port, reply.bytes, kLinkPasswordReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!accepted) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password failed");
@@ -91,12 +90,12 @@ bool OpenChiller(const StationContext& station) {
 }
 
 bool CloseChiller(StationContext& station) {
-    SendText(station, "close link\r");
-    const bool answered = ReceiveStr(station, station.rx, kCloseLinkReply);
+    SendText(station.port, "close link\r");
+    const bool answered = ReceiveStr(station.port, station.rx, kCloseLinkReply);
     TraceReceivedText(station.rx, sizeof station.rx);
-    ComPurge(station.port);
+    DiscardInput(station.port);
     if (!answered) return true;
-    Pause(kLinkPauseMs);
+    PauseExchange(kLinkPauseMs);
     return false;
 }
 

@@ -65,9 +65,9 @@ std::int32_t WriteSetpoint(StationContext& station, const WriteTable& writes, st
         telegram[kPointAt] = static_cast<char>('1' + (pointNumber - writes.firstSetpoint));
     }
     std::memcpy(telegram + kValueAt, value, kSetpointTextLength);
-    SendStr(station, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station, station.rx, kSetpointReply);
-    DrainInput(station);
+    SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
+    const bool complete = ReceiveStr(station.port, station.rx, kSetpointReply);
+    DrainInput(station.port, station.timeout);
     if (!ReplyAccepted(station)) return 1;
     if (station.translator == kTranslatorXl) {
         if (CloseChiller(station)) return 1;
@@ -83,10 +83,10 @@ std::int32_t WriteSwitch(StationContext& station, const WriteTable& writes, std:
     std::memcpy(telegram, writes.switchTemplate, sizeof telegram);
     if (station.translator == kYorkTalkTranslator) telegram[kPointAt] = static_cast<char>('0' + pointNumber);
     telegram[kStateAt] = on ? '1' : '0';
-    SendStr(station, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station, station.rx, on ? kSwitchOnReply : kSwitchOffReply);
+    SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
+    const bool complete = ReceiveStr(station.port, station.rx, on ? kSwitchOnReply : kSwitchOffReply);
     if (!ReplyAccepted(station) || !complete) return 1;
-    DrainInput(station);
+    DrainInput(station.port, station.timeout);
     return 0;
 }
 

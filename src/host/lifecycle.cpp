@@ -95,7 +95,7 @@ std::int32_t ColdStart(DriverRequest* request) {
     CloseChiller(station);
     Pause(kStationPauseMs);
     LogLine(kLevelDetail, "VOREV: ColdStart() Logging off on startup");
-    SendText(station, kLogoff);
+    SendText(station.port, kLogoff);
     Pause(kStationPauseMs);
     return LUM_DONE;
 }
@@ -111,7 +111,7 @@ std::int32_t WarmStart(DriverRequest* request) {
     CloseChiller(station);
     Pause(kStationPauseMs);
     LogLine(kLevelDetail, "VOREV: WarmStart() Logging off");
-    SendText(station, kLogoff);
+    SendText(station.port, kLogoff);
     Pause(kStationPauseMs);
     station.loggedOn = 0;
     station.chillerOpen = 0;
@@ -126,7 +126,7 @@ std::int32_t EndLum(DriverRequest* request) {
     CloseChiller(station);
     Pause(kStationPauseMs);
     LogLine(kLevelNotice, "VOREV: EndLum() Logging off");
-    SendText(station, kLogoff);
+    SendText(station.port, kLogoff);
     LogLine(kLevelNotice, "VOREV: Exiting EndLum()");
     return CloseCom(request);
 }
@@ -136,10 +136,10 @@ std::int32_t CloseCom(DriverRequest* request) {
     StationContext& station = *request->context;
     if (station.port == 0) return LUM_DONE;
 
-    SendText(station, kLogoff);
-    ReceiveStr(station, station.rx, kLogoffReply);
+    SendText(station.port, kLogoff);
+    ReceiveStr(station.port, station.rx, kLogoffReply);
     TraceReceivedText(station.rx, sizeof station.rx);
-    DrainInput(station);
+    DrainInput(station.port, station.timeout);
     if (ComClose(station.port) != kComOk) {
         LogLine(kLevelDetail, "VorEV : Error with Closing Com (Close Com)");
         return LUM_DEVICE_FAILED;
