@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
+#include "chiller/translator_kind.h"
 #include "vorev/lum.h"
 
 namespace vorev {
-
-// Translator kinds (StationContext.translator).
-constexpr std::int32_t kYorkTalkTranslator = 0;
-constexpr std::int32_t kTranslatorXl = 1;
 
 // The TRANSLATOR XL's logon password: one decimal digit.
 constexpr char kXlLogonPasswordDigit = '7';

@@ -2,12 +2,10 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "chiller/translator_kind.h"
 
 namespace vorev {
 namespace {
-
-constexpr std::int32_t kYorkTalkTranslator = 0;
-constexpr std::int32_t kTranslatorXl = 1;
 
 constexpr std::int32_t kMaxControlPointYorkTalk = 10;
 constexpr std::int32_t kMaxMonitorPoint = 84;
