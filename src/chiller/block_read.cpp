@@ -22,6 +22,13 @@ constexpr std::size_t kPageBufferSize = 3000;
 constexpr std::size_t kCollectedTextLimit = 3000;
 static_assert(kCollectedTextLimit < sizeof StationContext::rx, "rx keeps a terminating zero");
 
+// What the list telegram holds from ColdStart until the first block read
+// writes the unit's own.
+constexpr char kListPresetYorkTalk[] = "list f02,s01 c\r";
+constexpr char kListPresetXl[] = "list f02,s01\r";
+static_assert(sizeof kListPresetYorkTalk <= sizeof StationContext::command, "preset fits");
+static_assert(sizeof kListPresetXl <= sizeof StationContext::command, "preset fits");
+
 constexpr char kMonitorMark[] = "MONITOR UNIT";
 constexpr char kEnterMark[] = "<enter>";
 constexpr char kLastPageMark[] = "\r*";
@@ -133,6 +140,12 @@ std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::i
 
 }  // namespace
 
+void PresetListCommand(StationContext& station) {
+    std::memset(station.command, 0, sizeof station.command);
+    const char* preset = station.translator == kTranslatorXl ? kListPresetXl : kListPresetYorkTalk;
+    std::memcpy(station.command, preset, std::strlen(preset));
+}
+
 std::int32_t BlockRead(DriverRequest* request) {
     if (request == nullptr || request->context == nullptr || request->params == nullptr) return LUM_REFUSED;
     StationContext& station = *request->context;
@@ -144,16 +157,15 @@ std::int32_t BlockRead(DriverRequest* request) {
         LogLine(kLevelNotice, "VOREV: BlockRead() error. Tag '%s' cannot be read", tag.text);
         return LUM_REFUSED;
     }
-    if (station.loggedOn == 0 && !YorkInit(station)) {
-        LogLine(kLevelDetail, "VorEV : BlockRead() YorkInit() failed. Tag '%s' rc 2", tag.text);
-        return LUM_DEVICE_FAILED;
-    }
-    if (station.translator == kTranslatorXl && station.chillerOpen == 0) {
-        if (OpenChiller(station)) {
+    switch (LogOnAndOpenLink(station, OpenLink::kKeepOpen)) {
+        case LinkFailure::kNone: break;
+        case LinkFailure::kLogon:
+            LogLine(kLevelDetail, "VorEV : BlockRead() YorkInit() failed. Tag '%s' rc 2", tag.text);
+            return LUM_DEVICE_FAILED;
+        case LinkFailure::kCloseLink:  // a kept link is never closed
+        case LinkFailure::kOpenLink:
             LogLine(kLevelDetail, "VorEV : BlockRead() OpenChiller() failed. Tag '%s' rc 2", tag.text);
             return LUM_DEVICE_FAILED;
-        }
-        station.chillerOpen = 1;
     }
 
     std::memset(station.command, 0, sizeof station.command);

@@ -10,4 +10,7 @@ namespace vorev {
 
 std::int32_t BlockRead(DriverRequest* request);
 
+// Puts the translator kind's preset list telegram into station.command.
+void PresetListCommand(StationContext& station);
+
 }  // namespace vorev

@@ -15,16 +15,27 @@ constexpr std::int32_t kPasswordReply = 41;
 constexpr std::int32_t kOpenLinkReply = 74;
 constexpr std::int32_t kLinkPasswordReply = 40;
 constexpr std::int32_t kCloseLinkReply = 59;
+constexpr std::int32_t kLogoffReply = 11;
 constexpr std::size_t kReplyBufferSize = 3000;
 constexpr std::uint32_t kLinkPauseMs = 250;
+constexpr std::uint32_t kCloseDownPauseMs = 3000;
 
 constexpr char kPasswordPrompt[] = "PLEASE ENTER PASSWORD";
+constexpr char kLogoff[] = "logoff\r";
 
 // The reply buffer keeps a zero byte behind its last usable position, so it
 // always reads as text in messages.
 struct ReplyBuffer {
     char bytes[kReplyBufferSize + 1];
 };
+
+void SetLoggedOn(StationContext& station, bool loggedOn) {
+    station.loggedOn = loggedOn ? 1 : 0;
+}
+
+void SetLinkOpen(StationContext& station, bool open) {
+    station.chillerOpen = open ? 1 : 0;
+}
 
 bool LogOnToXl(const StationContext& station, ReplyBuffer& reply) {
     SendText(station.port, "logon\r");
@@ -60,11 +71,11 @@ bool YorkInit(StationContext& station) {
     } else if (station.translator == kTranslatorXl) {
         ok = LogOnToXl(station, reply);
     }
-    if (ok) station.loggedOn = 1;
+    if (ok) SetLoggedOn(station, true);
     return ok;
 }
 
-bool OpenChiller(const StationContext& station) {
+bool OpenChiller(StationContext& station) {
     ReplyBuffer reply;
     std::memset(&reply, 0, sizeof reply);
     LogLine(kLevelDetail, "LUMSO: Opening Chiller...");
@@ -73,7 +84,7 @@ bool OpenChiller(const StationContext& station) {
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!opened) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() failed");
-        return true;
+        return false;
     }
     PauseExchange(kLinkPauseMs);
     LogLine(kLevelDetail, "VOREV() OpenChiller() successful");
@@ -83,10 +94,11 @@ bool OpenChiller(const StationContext& station) {
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!accepted) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password failed");
-        return true;
+        return false;
     }
     LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password succesful");
-    return false;
+    SetLinkOpen(station, true);
+    return true;
 }
 
 bool CloseChiller(StationContext& station) {
@@ -94,9 +106,49 @@ bool CloseChiller(StationContext& station) {
     const bool answered = ReceiveStr(station.port, station.rx, kCloseLinkReply);
     TraceReceivedText(station.rx, sizeof station.rx);
     DiscardInput(station.port);
-    if (!answered) return true;
+    if (!answered) return false;
     PauseExchange(kLinkPauseMs);
-    return false;
+    return true;
+}
+
+bool CloseChillerAfterWrite(StationContext& station) {
+    if (!CloseChiller(station)) return false;
+    SetLinkOpen(station, false);
+    return true;
+}
+
+LinkFailure LogOnAndOpenLink(StationContext& station, OpenLink open) {
+    if (station.loggedOn == 0 && !YorkInit(station)) return LinkFailure::kLogon;
+    if (station.translator != kTranslatorXl) return LinkFailure::kNone;
+    if (station.chillerOpen != 0) {
+        if (open == OpenLink::kKeepOpen) return LinkFailure::kNone;
+        if (!CloseChiller(station)) return LinkFailure::kCloseLink;
+    }
+    if (!OpenChiller(station)) return LinkFailure::kOpenLink;
+    return LinkFailure::kNone;
+}
+
+void ForgetLogon(StationContext& station) {
+    SetLoggedOn(station, false);
+    SetLinkOpen(station, false);
+}
+
+void CloseDown(StationContext& station, const CloseDownSteps& steps) {
+    const int level = steps.level;
+    if (steps.discardInputFirst) DiscardInput(station.port);
+    LogLine(level, "%s", steps.closingLine);
+    CloseChiller(station);
+    PauseExchange(kCloseDownPauseMs);
+    LogLine(level, "%s", steps.loggingOffLine);
+    SendText(station.port, kLogoff);
+    if (steps.pauseAfterLogoff) PauseExchange(kCloseDownPauseMs);
+}
+
+void LogOffBeforeClosing(StationContext& station) {
+    SendText(station.port, kLogoff);
+    ReceiveStr(station.port, station.rx, kLogoffReply);
+    TraceReceivedText(station.rx, sizeof station.rx);
+    DrainInput(station.port, station.timeout);
 }
 
 }  // namespace vorev

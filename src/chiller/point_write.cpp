@@ -69,11 +69,7 @@ std::int32_t WriteSetpoint(StationContext& station, const WriteTable& writes, st
     const bool complete = ReceiveStr(station.port, station.rx, kSetpointReply);
     DrainInput(station.port, station.timeout);
     if (!ReplyAccepted(station)) return 1;
-    if (station.translator == kTranslatorXl) {
-        if (CloseChiller(station)) return 1;
-        // The link is closed now: a later block read must open it again.
-        station.chillerOpen = 0;
-    }
+    if (station.translator == kTranslatorXl && !CloseChillerAfterWrite(station)) return 1;
     return complete ? 0 : 1;
 }
 
@@ -93,21 +89,19 @@ std::int32_t WriteSwitch(StationContext& station, const WriteTable& writes, std:
 // Logs on and, on a TRANSLATOR XL, opens the link afresh. False, logged,
 // when the station cannot be brought to write.
 bool PrepareLink(StationContext& station, const TagName& tag) {
-    if (station.loggedOn == 0 && !YorkInit(station)) {
-        LogLine(kLevelDetail, "VorEV : SIngleWrite() YorkInit() failed. Tag '%s'", tag.text);
-        return false;
+    switch (LogOnAndOpenLink(station, OpenLink::kReopen)) {
+        case LinkFailure::kNone: return true;
+        case LinkFailure::kLogon:
+            LogLine(kLevelDetail, "VorEV : SIngleWrite() YorkInit() failed. Tag '%s'", tag.text);
+            return false;
+        case LinkFailure::kCloseLink:
+            LogLine(kLevelDetail, "VorEV : BlockWrite() CloseChiller() failed. Tag '%s'", tag.text);
+            return false;
+        case LinkFailure::kOpenLink:
+            LogLine(kLevelDetail, "VorEV : BlockWrite() OpenChiller() failed. Tag '%s'", tag.text);
+            return false;
     }
-    if (station.translator != kTranslatorXl) return true;
-    if (station.chillerOpen != 0 && CloseChiller(station)) {
-        LogLine(kLevelDetail, "VorEV : BlockWrite() CloseChiller() failed. Tag '%s'", tag.text);
-        return false;
-    }
-    if (OpenChiller(station)) {
-        LogLine(kLevelDetail, "VorEV : BlockWrite() OpenChiller() failed. Tag '%s'", tag.text);
-        return false;
-    }
-    station.chillerOpen = 1;
-    return true;
+    return false;
 }
 
 }  // namespace
