@@ -147,7 +147,6 @@ void PresetListCommand(StationContext& station) {
 }
 
 std::int32_t BlockRead(DriverRequest* request) {
-    if (request == nullptr || request->context == nullptr || request->params == nullptr) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const BlockReadParams*>(request->params);
     const TagName tag = CopyTagName(block.tagName);

@@ -107,7 +107,6 @@ bool PrepareLink(StationContext& station, const TagName& tag) {
 }  // namespace
 
 std::int32_t SingleWrite(DriverRequest* request) {
-    if (request == nullptr || request->context == nullptr || request->params == nullptr) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const SingleWriteParams*>(request->params);
     const TagName tag = CopyTagName(block.tagName);

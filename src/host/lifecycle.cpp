@@ -52,18 +52,9 @@ std::int32_t RefuseChangeLumParams() {
     return LUM_DEVICE_FAILED;
 }
 
-bool HasStation(const DriverRequest* request) {
-    return request != nullptr && request->context != nullptr;
-}
-
-bool HasStationAndParams(const DriverRequest* request) {
-    return HasStation(request) && request->params != nullptr;
-}
-
 }  // namespace
 
 std::int32_t ColdStart(DriverRequest* request) {
-    if (!HasStationAndParams(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const ColdStartParams*>(request->params);
 
@@ -98,7 +89,6 @@ std::int32_t ColdStart(DriverRequest* request) {
 }
 
 std::int32_t WarmStart(DriverRequest* request) {
-    if (!HasStationAndParams(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const WarmStartParams*>(request->params);
 
@@ -109,7 +99,6 @@ std::int32_t WarmStart(DriverRequest* request) {
 }
 
 std::int32_t EndLum(DriverRequest* request) {
-    if (!HasStation(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
 
     CloseDown(station, kEndLumCloseDown);
@@ -118,7 +107,6 @@ std::int32_t EndLum(DriverRequest* request) {
 }
 
 std::int32_t CloseCom(DriverRequest* request) {
-    if (!HasStation(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     if (station.port == 0) return LUM_DONE;
 
@@ -132,7 +120,6 @@ std::int32_t CloseCom(DriverRequest* request) {
 }
 
 std::int32_t ReOpenCom(DriverRequest* request) {
-    if (!HasStation(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
 
     const PortHandle handle = CloseOpenDevice(station) ? OpenPort(station.portSettings) : 0;
@@ -146,7 +133,6 @@ std::int32_t ReOpenCom(DriverRequest* request) {
 }
 
 std::int32_t ChangeLumParams(DriverRequest* request) {
-    if (!HasStationAndParams(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     // The block's type shares its name with this command.
     const auto& block = *static_cast<const struct ::ChangeLumParams*>(request->params);
