@@ -16,6 +16,18 @@ constexpr std::int32_t kComMaxRead = 65535;
 // Opens and configures the device of `settings`; 0 when it cannot.
 PortHandle OpenPort(const PortSettings& settings);
 
+// How the calling thread's last ComOpen (or OpenPort) failed: its code and
+// the operating system's error of the call that failed (errno on Linux,
+// GetLastError on Windows), 0 where no system call failed (a name that fits
+// no device path, a setting the device did not take, no free handle). After
+// a successful open, or before any, {kComOk, 0}. Stations may run on
+// different threads: each sees only its own.
+struct OpenFailure {
+    std::int32_t code;
+    std::uint32_t osError;
+};
+OpenFailure LastOpenFailure();
+
 std::int32_t ComOpen(const char* name, std::uint16_t baud, std::uint16_t dataBits, std::uint16_t stopBits,
                      std::uint16_t parity, std::uint16_t handshake, PortHandle* handle);
 std::int32_t ComClose(PortHandle handle);

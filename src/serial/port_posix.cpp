@@ -253,6 +253,12 @@ bool ApplyRs485Toggle(int fd, bool toggle) {
 #endif
 }
 
+// Keeps errno as the error of the open's failed system call; returns `code`.
+std::int32_t FailedWithErrno(std::int32_t code) {
+    NoteOpenOsError(static_cast<std::uint32_t>(errno));
+    return code;
+}
+
 std::int32_t Configure(int fd, const LineSettings& line) {
     termios wanted{};
     if (!BuildTermios(line, &wanted)) return kComSetStateFailed;
@@ -260,16 +266,15 @@ std::int32_t Configure(int fd, const LineSettings& line) {
     do {
         result = tcsetattr(fd, TCSANOW, &wanted);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return kComSetStateFailed;
+    if (result != 0) return FailedWithErrno(kComSetStateFailed);
     termios actual{};
-    if (tcgetattr(fd, &actual) != 0 || !ConfigurationTaken(wanted, actual, IsPseudoTerminal(fd))) {
-        return kComSetStateFailed;
-    }
+    if (tcgetattr(fd, &actual) != 0) return FailedWithErrno(kComSetStateFailed);
+    if (!ConfigurationTaken(wanted, actual, IsPseudoTerminal(fd))) return kComSetStateFailed;
 
     const ModemLines lines = ModemLinesFor(line.handshake);
     const bool toggling = ApplyRs485Toggle(fd, lines.rtsToggle);
-    if (!SetModemLine(fd, TIOCM_DTR, lines.dtrOn)) return kComSetStateFailed;
-    if (!toggling && !SetModemLine(fd, TIOCM_RTS, lines.rtsOn)) return kComSetStateFailed;
+    if (!SetModemLine(fd, TIOCM_DTR, lines.dtrOn)) return FailedWithErrno(kComSetStateFailed);
+    if (!toggling && !SetModemLine(fd, TIOCM_RTS, lines.rtsOn)) return FailedWithErrno(kComSetStateFailed);
     return kComOk;
 }
 
@@ -286,7 +291,7 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     DeviceKind kind = DeviceKind::kSerial;
     if (!DevicePathFor(name, path, sizeof path, &kind)) return kComOpenFailed;
     const int fd = OpenDescriptor(path);
-    if (fd < 0) return kComOpenFailed;
+    if (fd < 0) return FailedWithErrno(kComOpenFailed);
 
     if (kind == DeviceKind::kNull) {
         // Opened and left as it is: no lock (any number of stations may run
@@ -303,15 +308,17 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     // then refuses other opens of the terminal by anyone but root. A
     // descriptor that is no terminal refuses TIOCEXCL and fails tcgetattr next.
     if (!LockExclusive(fd)) {
+        const std::int32_t code = FailedWithErrno(kComOpenFailed);
         CloseDescriptor(fd);
-        return kComOpenFailed;
+        return code;
     }
     ioctl(fd, TIOCEXCL);
 
     termios current{};
     if (tcgetattr(fd, &current) != 0) {
+        const std::int32_t code = FailedWithErrno(kComGetStateFailed);
         CloseDescriptor(fd);
-        return kComGetStateFailed;
+        return code;
     }
     const PortHandle claimed = ClaimSlot(fd, false, line.baud);
     if (claimed == 0) {

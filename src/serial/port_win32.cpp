@@ -34,7 +34,17 @@ PortHandle FromHandle(HANDLE handle) {
     return static_cast<PortHandle>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
+// Keeps GetLastError as the error of the open's failed system call; returns
+// `code`.
+std::int32_t FailedWithLastError(std::int32_t code) {
+    NoteOpenOsError(GetLastError());
+    return code;
+}
+
+// The system call before this one failed: its error is kept, then the device
+// is closed.
 std::int32_t CloseWith(HANDLE device, std::int32_t code, PortHandle* handle) {
+    NoteOpenOsError(GetLastError());
     CloseHandle(device);
     *handle = 0;
     return code;
@@ -47,7 +57,7 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     const HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     // 0 stands for "no device" in the port word; the system never hands it out.
-    if (device == INVALID_HANDLE_VALUE || device == nullptr) return kComOpenFailed;
+    if (device == INVALID_HANDLE_VALUE || device == nullptr) return FailedWithLastError(kComOpenFailed);
     *handle = FromHandle(device);
 
     // The null device is opened but never configured.

@@ -60,6 +60,12 @@ struct SerialPlatform {
 
 const SerialPlatform& NativePlatform();
 
+// A back end's open calls this where a system call fails, with that call's
+// error (errno, GetLastError) taken before anything else can change it. The
+// serial layer keeps it for the calling thread with the open's code (see
+// LastOpenFailure in port.h).
+void NoteOpenOsError(std::uint32_t osError);
+
 // The platform in force: the native one unless a test installed another.
 const SerialPlatform& ActivePlatform();
 
