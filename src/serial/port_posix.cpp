@@ -68,7 +68,6 @@ namespace vorev {
 namespace {
 
 constexpr std::size_t kMaxOpenPorts = 512;
-constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
 constexpr std::uint64_t kNsPerMs = 1000000u;
 constexpr int kWriteSliceMs = 100;
 constexpr std::size_t kReadAheadSize = 256;

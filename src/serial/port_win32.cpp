@@ -22,7 +22,6 @@ namespace {
 static_assert(sizeof(HANDLE) == sizeof(PortHandle), "a HANDLE fits the 32-bit port word");
 
 constexpr DWORD kQueueBytes = 1200;
-constexpr DWORD kOpenReadTimeoutMs = 1000;
 
 // The port word is all the context has room for, so the handle must make the
 // round trip through an integer.

@@ -32,9 +32,12 @@ struct LineSettings {
     std::uint16_t handshake;
 };
 
+// The read time-out a device has from its open until one is set.
+constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
+
 struct SerialPlatform {
     // Opens the named device for exclusive use and configures it (raw 8-bit
-    // line from `line`, read time-out 1000 ms). "NUL" is the null device,
+    // line from `line`, read time-out kOpenReadTimeoutMs). "NUL" is the null device,
     // opened but not configured. Returns kComOk with a non-zero *handle, or
     // kComOpenFailed (cannot open, or time-outs cannot be set),
     // kComGetStateFailed or kComSetStateFailed, with nothing left open.
