@@ -92,7 +92,7 @@ std::int32_t ComPurge(PortHandle handle) {
     const std::int32_t previous = ComSetReadTimeout(handle, kPurgeTimeoutUnits);
     std::uint8_t scratch[kPurgeChunk];
     bool lastReadFailed = false;
-    const std::uint64_t started = ActivePlatform().nowMs();
+    const std::uint64_t started = NowMs();
     for (;;) {
         std::uint32_t got = 0;
         if (!ActivePlatform().readOnce(handle, scratch, kPurgeChunk, &got)) {
@@ -100,7 +100,7 @@ std::int32_t ComPurge(PortHandle handle) {
             break;
         }
         if (got < kPurgeChunk) break;
-        if (ActivePlatform().nowMs() - started >= kPurgeMaxMs) break;
+        if (NowMs() - started >= kPurgeMaxMs) break;
     }
     if (previous != 0) ComSetReadTimeout(handle, previous);
     return lastReadFailed ? kComOpenFailed : kComOk;
@@ -136,6 +136,10 @@ std::int32_t ComRead(PortHandle handle, void* buffer, std::int32_t count, std::i
 
 void Pause(std::uint32_t ms) {
     ActivePlatform().pause(ms);
+}
+
+std::uint64_t NowMs() {
+    return ActivePlatform().nowMs();
 }
 
 }  // namespace vorev

@@ -51,4 +51,8 @@ std::int32_t ComRead(PortHandle handle, void* buffer, std::int32_t count, std::i
 // The protocol's fixed pauses.
 void Pause(std::uint32_t ms);
 
+// Milliseconds on the platform's monotonic clock (in unit tests, the scripted
+// line's virtual clock).
+std::uint64_t NowMs();
+
 }  // namespace vorev

@@ -50,7 +50,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +60,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/clock.h"
 #include "serial/serial_platform.h"
 #include "serial/termios_settings.h"
 
@@ -68,7 +68,6 @@ namespace vorev {
 namespace {
 
 constexpr std::size_t kMaxOpenPorts = 512;
-constexpr std::uint64_t kNsPerMs = 1000000u;
 constexpr int kWriteSliceMs = 100;
 constexpr std::size_t kReadAheadSize = 256;
 // A byte on the line is 10 bit times; the real frame is never shorter, so
@@ -181,27 +180,10 @@ int ReleaseSlot(PortHandle handle, bool* nullDevice) {
     return slot->fd;
 }
 
-std::uint64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-// Milliseconds left until `deadlineNs`, rounded up so that a wait never ends
-// before its deadline.
+// A poll's time-out for `deadlineNs`: never ends before it, 0 once passed.
 int PollTimeoutMs(std::uint64_t deadlineNs) {
-    const std::uint64_t now = MonotonicNs();
-    if (now >= deadlineNs) return 0;
-    const std::uint64_t remainingMs = (deadlineNs - now + kNsPerMs - 1u) / kNsPerMs;
+    const std::uint64_t remainingMs = MsUntil(MonotonicNs(), deadlineNs);
     return remainingMs > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(remainingMs);
-}
-
-void SleepUntilNs(std::uint64_t wakeNs) {
-    timespec wake{};
-    wake.tv_sec = static_cast<time_t>(wakeNs / 1000000000u);
-    wake.tv_nsec = static_cast<long>(wakeNs % 1000000000u);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
 }
 
 void CloseDescriptor(int fd) {
@@ -459,7 +441,7 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
         *got = total;
         return true;
     }
-    const std::uint64_t deadline = MonotonicNs() + static_cast<std::uint64_t>(port.readTimeoutMs) * kNsPerMs;
+    const std::uint64_t deadline = DeadlineAfterMs(MonotonicNs(), port.readTimeoutMs);
     while (total < count) {
         GatherWhileDelivering(port, ahead, count, total, deadline);
         pollfd watch{port.fd, POLLIN, 0};
@@ -513,7 +495,7 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
 
         // Waits in slices: some drivers (the pseudo-terminal among them) free
         // room without waking a writer.
-        const std::uint64_t giveUp = lastProgress + port.writeStallMs * kNsPerMs;
+        const std::uint64_t giveUp = DeadlineAfterMs(lastProgress, port.writeStallMs);
         const int left = PollTimeoutMs(giveUp);
         if (left == 0) break;
         pollfd watch{port.fd, POLLOUT, 0};
@@ -528,15 +510,8 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     return true;
 }
 
-void PauseMs(std::uint32_t ms) {
-    SleepUntilNs(MonotonicNs() + static_cast<std::uint64_t>(ms) * kNsPerMs);
-}
-
-std::uint64_t NowMs() {
-    return MonotonicNs() / kNsPerMs;
-}
-
-constexpr SerialPlatform kPosix{Open, Close, GetTimeout, SetTimeout, Waiting, ReadOnce, Write, PauseMs, NowMs};
+constexpr SerialPlatform kPosix{Open,     Close, GetTimeout, SetTimeout, Waiting,
+                                ReadOnce, Write, SleepMs,    MonotonicMs};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/clock.h"
 #include "serial/dcb_settings.h"
 #include "serial/serial_platform.h"
 
@@ -134,25 +135,8 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     return ok != FALSE;
 }
 
-void PauseMs(std::uint32_t ms) {
-    Sleep(ms);
-}
-
-// The performance counter is monotonic and present on every Windows the host
-// runs on (GetTickCount64 would tie the DLL to Vista and later).
-std::uint64_t NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 || !QueryPerformanceCounter(&counter)) {
-        return GetTickCount();
-    }
-    const auto ticks = static_cast<std::uint64_t>(counter.QuadPart);
-    const auto perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
-    return ticks / perSecond * 1000u + ticks % perSecond * 1000u / perSecond;
-}
-
 constexpr SerialPlatform kWin32{Open, Close, GetReadTimeoutMs, SetReadTimeoutMs, InputWaiting, ReadOnce, Write,
-                                PauseMs, NowMs};
+                                SleepMs, MonotonicMs};
 
 }  // namespace
 

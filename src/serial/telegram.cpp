@@ -53,11 +53,11 @@ bool ReceiveStr(PortHandle port, char* buffer, std::int32_t count) {
 
 void DrainInput(PortHandle port, std::int32_t timeoutUnits) {
     ComSetReadTimeout(port, kDrainTimeoutUnits);
-    const std::uint64_t started = ActivePlatform().nowMs();
+    const std::uint64_t started = NowMs();
     char scratch = 0;
     for (std::int32_t drained = 0; drained < kDrainMaxBytes; ++drained) {
         if (ComRead(port, &scratch, 1, nullptr) != kComOk) break;
-        if (ActivePlatform().nowMs() - started >= kDrainMaxMs) break;
+        if (NowMs() - started >= kDrainMaxMs) break;
     }
     ComSetReadTimeout(port, timeoutUnits);
 }
