@@ -17,6 +17,8 @@
 #                               Win32), with cert-err33-c off (see .clang-tidy)
 #   cppcheck driver, cppcheck tools
 #   format strings              no received text ever reaches a format string
+#   layers                      no file of src/ includes a header of a layer
+#                               above its own (base < serial < chiller < host)
 #
 # Configures build-analysis (Linux, compile database only; nothing is built)
 # and build-analysis/win32 (MinGW, likewise). Installs clang-tidy, cppcheck
@@ -239,6 +241,41 @@ by_name=$(grep -rn --include='*.cpp' --include='*.h' 'err' src | sed -E 's#//.*$
 [ -z "$by_name" ] || format_fail "the host's err called by its name:" "$by_name"
 
 if [ "$format_ok" -eq 1 ]; then pass "format strings"; else fail "format strings"; fi
+
+# --- layers -------------------------------------------------------------------
+
+# The driver's folders are layers, bottom up: base (log, text, clock) < serial
+# (port and telegram exchange) < chiller (the protocol) < host (entry, command
+# table, lifecycle, init file). A file includes headers of its own layer and
+# of the layers below it, and the public header "vorev/lum.h", never one of a
+# layer above. Every folder of src/ must be one of the layers, so that no new
+# folder escapes the rule.
+step "layers"
+layers=(base serial chiller host)
+layers_ok=1
+for folder in src/*/; do
+    folder=${folder%/}
+    case " ${layers[*]} " in
+        *" ${folder#src/} "*) ;;
+        *) echo "$folder is no layer: add it to the layers of scripts/static-analysis.sh and the README"
+           layers_ok=0 ;;
+    esac
+done
+checked=0
+for i in "${!layers[@]}"; do
+    checked=$((checked + $(find "src/${layers[i]}" -name '*.cpp' -o -name '*.h' | grep -c .)))
+    above=("${layers[@]:i+1}")
+    [ ${#above[@]} -gt 0 ] || continue
+    above_pattern=$(IFS='|'; echo "${above[*]}")
+    found=$(grep -rnE --include='*.cpp' --include='*.h' \
+        "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($above_pattern)/" "src/${layers[i]}")
+    if [ -n "$found" ]; then
+        printf 'src/%s includes a layer above it (%s):\n%s\n' "${layers[i]}" "${above[*]}" "$found"
+        layers_ok=0
+    fi
+done
+echo "$checked files checked"
+if [ "$layers_ok" -eq 1 ]; then pass "layers"; else fail "layers"; fi
 
 echo
 echo "$passed passed, $failed failed"
