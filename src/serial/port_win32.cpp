@@ -61,7 +61,7 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     *handle = FromHandle(device);
 
     // The null device is opened but never configured.
-    if (std::strcmp(name, "NUL") == 0) return kComOk;
+    if (std::strcmp(name, kNullDeviceName) == 0) return kComOk;
 
     DCB dcb;
     std::memset(&dcb, 0, sizeof dcb);

@@ -32,15 +32,20 @@ struct LineSettings {
     std::uint16_t handshake;
 };
 
+// The device name of the null device on every platform: writes succeed,
+// reads get nothing.
+constexpr char kNullDeviceName[] = "NUL";
+
 // The read time-out a device has from its open until one is set.
 constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
 
 struct SerialPlatform {
     // Opens the named device for exclusive use and configures it (raw 8-bit
-    // line from `line`, read time-out kOpenReadTimeoutMs). "NUL" is the null device,
-    // opened but not configured. Returns kComOk with a non-zero *handle, or
-    // kComOpenFailed (cannot open, or time-outs cannot be set),
-    // kComGetStateFailed or kComSetStateFailed, with nothing left open.
+    // line from `line`, read time-out kOpenReadTimeoutMs). kNullDeviceName is
+    // the null device, opened but not configured. Returns kComOk with a
+    // non-zero *handle, or kComOpenFailed (cannot open, or time-outs cannot
+    // be set), kComGetStateFailed or kComSetStateFailed, with nothing left
+    // open.
     std::int32_t (*open)(const char* name, const LineSettings& line, PortHandle* handle);
     bool (*close)(PortHandle handle);
     bool (*getReadTimeoutMs)(PortHandle handle, std::uint32_t* ms);
