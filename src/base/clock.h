@@ -14,14 +14,10 @@ constexpr std::uint64_t kNsPerMs = 1000000u;
 // performance counter on Windows).
 std::uint64_t MonotonicNs();
 
-inline std::uint64_t MonotonicMs() {
-    return MonotonicNs() / kNsPerMs;
-}
+inline std::uint64_t MonotonicMs() { return MonotonicNs() / kNsPerMs; }
 
 // The instant `ms` milliseconds after `startNs`.
-constexpr std::uint64_t DeadlineAfterMs(std::uint64_t startNs, std::uint64_t ms) {
-    return startNs + ms * kNsPerMs;
-}
+constexpr std::uint64_t DeadlineAfterMs(std::uint64_t startNs, std::uint64_t ms) { return startNs + ms * kNsPerMs; }
 
 // Milliseconds from `nowNs` until `deadlineNs`, rounded up so that a wait of
 // that long never ends before the deadline; 0 once it has passed.

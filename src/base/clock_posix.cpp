@@ -20,8 +20,6 @@ void SleepUntilNs(std::uint64_t wakeNs) {
     }
 }
 
-void SleepMs(std::uint32_t ms) {
-    SleepUntilNs(DeadlineAfterMs(MonotonicNs(), ms));
-}
+void SleepMs(std::uint32_t ms) { SleepUntilNs(DeadlineAfterMs(MonotonicNs(), ms)); }
 
 }  // namespace vorev

@@ -23,8 +23,6 @@ std::uint64_t MonotonicNs() {
     return ticks / perSecond * 1000000000u + ticks % perSecond * 1000000000u / perSecond;
 }
 
-void SleepMs(std::uint32_t ms) {
-    Sleep(ms);
-}
+void SleepMs(std::uint32_t ms) { Sleep(ms); }
 
 }  // namespace vorev

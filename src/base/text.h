@@ -7,9 +7,7 @@
 namespace vorev {
 
 // A decimal digit '0' to '9', whatever locale the host set.
-constexpr bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters before the text's first zero byte, never more than `size`; 0 for
 // a null text.

@@ -29,13 +29,9 @@ struct ReplyBuffer {
     char bytes[kReplyBufferSize + 1];
 };
 
-void SetLoggedOn(StationContext& station, bool loggedOn) {
-    station.loggedOn = loggedOn ? 1 : 0;
-}
+void SetLoggedOn(StationContext& station, bool loggedOn) { station.loggedOn = loggedOn ? 1 : 0; }
 
-void SetLinkOpen(StationContext& station, bool open) {
-    station.chillerOpen = open ? 1 : 0;
-}
+void SetLinkOpen(StationContext& station, bool open) { station.chillerOpen = open ? 1 : 0; }
 
 bool LogOnToXl(const StationContext& station, ReplyBuffer& reply) {
     SendText(station.port, "logon\r");
@@ -51,8 +47,7 @@ bool LogOnToXl(const StationContext& station, ReplyBuffer& reply) {
     if (ok) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Logon and Password entered successfuly");
     } else {
-        LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to 'Send Password' ('%s')",
-                reply.bytes);
+        LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to 'Send Password' ('%s')", reply.bytes);
     }
     return ok;
 }

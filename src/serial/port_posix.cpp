@@ -510,8 +510,7 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     return true;
 }
 
-constexpr SerialPlatform kPosix{Open,     Close, GetTimeout, SetTimeout, Waiting,
-                                ReadOnce, Write, SleepMs,    MonotonicMs};
+constexpr SerialPlatform kPosix{Open, Close, GetTimeout, SetTimeout, Waiting, ReadOnce, Write, SleepMs, MonotonicMs};
 
 }  // namespace
 
