@@ -19,6 +19,8 @@
 #                               off (see .clang-tidy)
 #   cppcheck driver, cppcheck tools
 #   format strings              no received text ever reaches a format string
+#   layers                      no file of src/ includes a header of a layer
+#                               above its own (base < serial < chiller < host)
 #
 # Configures build-analysis (Linux, compile database only; nothing is built)
 # and build-analysis/win32 (MinGW, likewise). Installs clang-tidy, cppcheck
@@ -186,7 +188,7 @@ if cppcheck_tree tools include tools/lumhost tools/translator-sim; then pass "cp
 #   4. every LogLine( call in src/ passes a string literal as its format (on
 #      the line of the call: split such a call after the format, not before);
 #   5. the host's err is reached only as HostErr()(level, "%s", ...) or
-#      HostErr()(level, ""), only in src/host/log.cpp, and never called by its
+#      HostErr()(level, ""), only in src/base/log.cpp, and never called by its
 #      own name.
 step "format strings"
 format_ok=1
@@ -198,17 +200,17 @@ without_flag=$(echo "$driver_commands" | grep -v -e ' -Wformat=2 ' | grep -o " $
 [ -z "$without_flag" ] || format_fail "compiled without -Wformat=2:" "$without_flag"
 echo "$driver_commands" | grep -q -v -e ' -Werror ' && format_fail "a driver source is compiled without -Werror"
 
-grep -A3 -E '^void LogLine\(int level, const char\* format, \.\.\.\)' src/host/log.h |
+grep -A3 -E '^void LogLine\(int level, const char\* format, \.\.\.\)' src/base/log.h |
     grep -q '__attribute__((format(printf, 2, 3)))' ||
-    format_fail "src/host/log.h: LogLine lacks __attribute__((format(printf, 2, 3)))"
+    format_fail "src/base/log.h: LogLine lacks __attribute__((format(printf, 2, 3)))"
 
-log_command=$(grep '"command": ' "$build/compile_commands.json" | grep " $root/src/host/log.cpp\"" | head -n 1 |
+log_command=$(grep '"command": ' "$build/compile_commands.json" | grep " $root/src/base/log.cpp\"" | head -n 1 |
     sed -E 's/^ *"command": "//; s/"$//; s/ -o [^ ]+//; s/ -c [^ ]+$//')
 if [ -z "$log_command" ]; then
-    format_fail "no compile command for src/host/log.cpp"
+    format_fail "no compile command for src/base/log.cpp"
 else
     for call in 'vorev::LogLine(0, text);' 'vorev::LogLine(0, text, 1);'; do
-        probe="#include \"host/log.h\"
+        probe="#include \"base/log.h\"
 void Probe(const char* text) { $call }"
         # shellcheck disable=SC2086  # the command's words, as the build runs them
         if echo "$probe" | $log_command -fsyntax-only -x c++ - >"$logs/probe.log" 2>&1; then
@@ -226,17 +228,52 @@ bad_calls=$(echo "$calls" | grep -v -E 'LogLine\([[:space:]]*[A-Za-z0-9_:]+[[:sp
 echo "$(echo "$calls" | grep -c .) LogLine calls checked"
 
 host_err=$(grep -rn --include='*.cpp' --include='*.h' -E '(^|[^A-Za-z0-9_])HostErr\(\)' src |
-    grep -v -E '^src/host/log\.h:[0-9]+:HostErrFunction HostErr\(\);$' |
-    grep -v -E '^src/host/log_(posix|win32)\.cpp:[0-9]+:HostErrFunction HostErr\(\) \{$')
-bad_host_err=$(echo "$host_err" | grep -v -E '^src/host/log\.cpp:[0-9]+:.*HostErr\(\)\([[:space:]]*[A-Za-z0-9_]+[[:space:]]*,[[:space:]]*("%s"[[:space:]]*,|""[[:space:]]*\))')
-[ -z "$bad_host_err" ] || format_fail "the host's err called other than as HostErr()(level, \"%s\", ...) or HostErr()(level, \"\") in src/host/log.cpp:" "$bad_host_err"
+    grep -v -E '^src/base/log\.h:[0-9]+:HostErrFunction HostErr\(\);$' |
+    grep -v -E '^src/base/log_(posix|win32)\.cpp:[0-9]+:HostErrFunction HostErr\(\) \{$')
+bad_host_err=$(echo "$host_err" | grep -v -E '^src/base/log\.cpp:[0-9]+:.*HostErr\(\)\([[:space:]]*[A-Za-z0-9_]+[[:space:]]*,[[:space:]]*("%s"[[:space:]]*,|""[[:space:]]*\))')
+[ -z "$bad_host_err" ] || format_fail "the host's err called other than as HostErr()(level, \"%s\", ...) or HostErr()(level, \"\") in src/base/log.cpp:" "$bad_host_err"
 echo "$(echo "$host_err" | grep -c .) calls of the host's err checked"
 by_name=$(grep -rn --include='*.cpp' --include='*.h' 'err' src | sed -E 's#//.*$##' |
     grep -E '(^|[^A-Za-z0-9_&])err[[:space:]]*\(' |
-    grep -v -E '^src/host/log_win32\.cpp:[0-9]+:extern "C" __declspec\(dllimport\) int __cdecl err\(')
+    grep -v -E '^src/base/log_win32\.cpp:[0-9]+:extern "C" __declspec\(dllimport\) int __cdecl err\(')
 [ -z "$by_name" ] || format_fail "the host's err called by its name:" "$by_name"
 
 if [ "$format_ok" -eq 1 ]; then pass "format strings"; else fail "format strings"; fi
+
+# --- layers -------------------------------------------------------------------
+
+# The driver's folders are layers, bottom up: base (log, text, clock) < serial
+# (port and telegram exchange) < chiller (the protocol) < host (entry, command
+# table, lifecycle, init file). A file includes headers of its own layer and
+# of the layers below it, and the public header "vorev/lum.h", never one of a
+# layer above. Every folder of src/ must be one of the layers, so that no new
+# folder escapes the rule.
+step "layers"
+layers=(base serial chiller host)
+layers_ok=1
+for folder in src/*/; do
+    folder=${folder%/}
+    case " ${layers[*]} " in
+        *" ${folder#src/} "*) ;;
+        *) echo "$folder is no layer: add it to the layers of scripts/static-analysis.sh and the README"
+           layers_ok=0 ;;
+    esac
+done
+checked=0
+for i in "${!layers[@]}"; do
+    checked=$((checked + $(find "src/${layers[i]}" -name '*.cpp' -o -name '*.h' | grep -c .)))
+    above=("${layers[@]:i+1}")
+    [ ${#above[@]} -gt 0 ] || continue
+    above_pattern=$(IFS='|'; echo "${above[*]}")
+    found=$(grep -rnE --include='*.cpp' --include='*.h' \
+        "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($above_pattern)/" "src/${layers[i]}")
+    if [ -n "$found" ]; then
+        printf 'src/%s includes a layer above it (%s):\n%s\n' "${layers[i]}" "${above[*]}" "$found"
+        layers_ok=0
+    fi
+done
+echo "$checked files checked"
+if [ "$layers_ok" -eq 1 ]; then pass "layers"; else fail "layers"; fi
 
 echo
 echo "$passed passed, $failed failed"

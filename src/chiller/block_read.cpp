@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/text.h"
 #include "chiller/link.h"
 #include "chiller/page_decode.h"
 #include "chiller/tag_name.h"
-#include "host/log.h"
 #include "serial/telegram.h"
 
 namespace vorev {
@@ -20,6 +21,13 @@ constexpr std::size_t kPageBufferSize = 3000;
 // rx stays a zero byte.
 constexpr std::size_t kCollectedTextLimit = 3000;
 static_assert(kCollectedTextLimit < sizeof StationContext::rx, "rx keeps a terminating zero");
+
+// What the list telegram holds from ColdStart until the first block read
+// writes the unit's own.
+constexpr char kListPresetYorkTalk[] = "list f02,s01 c\r";
+constexpr char kListPresetXl[] = "list f02,s01\r";
+static_assert(sizeof kListPresetYorkTalk <= sizeof StationContext::command, "preset fits");
+static_assert(sizeof kListPresetXl <= sizeof StationContext::command, "preset fits");
 
 constexpr char kMonitorMark[] = "MONITOR UNIT";
 constexpr char kEnterMark[] = "<enter>";
@@ -57,7 +65,7 @@ bool EndsWith(const PageBuffer& page, std::size_t length, const char* mark) {
 // it is seen.
 bool ReadPage(StationContext& station, int number, PageBuffer& page) {
     LogLine(kLevelDetail, "VOREV: BlockRead() reading page %d", number);
-    SendText(station, "\r");
+    SendText(station.port, "\r");
     std::memset(&page, 0, sizeof page);
     bool complete = false;
     bool textEnded = false;
@@ -80,7 +88,7 @@ bool ReadPage(StationContext& station, int number, PageBuffer& page) {
                     number, static_cast<unsigned>(filled));
             break;
         }
-        if (!ReceiveStr(station, page.text + filled, 1)) {
+        if (!ReceiveStr(station.port, page.text + filled, 1)) {
             LogLine(kLevelDetail, "VOREV: BlockRead() reading page %d failed to read a character", number);
             break;
         }
@@ -97,10 +105,10 @@ std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::i
                              PageBuffer& page) {
     std::memset(station.rx, 0, kCollectedTextLimit);
     LogLine(kLevelDetail, "VOREV: BlockRead() Sending 'list f02' command");
-    SendStr(station, station.command, static_cast<std::int32_t>(TextLength(station.command, sizeof station.command)));
+    SendStr(station.port, station.command, static_cast<std::int32_t>(TextLength(station.command, sizeof station.command)));
 
     std::memset(&page, 0, sizeof page);
-    const bool listArrived = ReceiveStr(station, page.text, kListReply);
+    const bool listArrived = ReceiveStr(station.port, page.text, kListReply);
     TraceReceivedText(page.text, sizeof page.text);
     if (!listArrived) {
         LogLine(kLevelDetail, "VorEV: BlockRead() 'List f02' Failed. Tag '%s' Blocksize %d rc 2", tag.text,
@@ -132,8 +140,13 @@ std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::i
 
 }  // namespace
 
+void PresetListCommand(StationContext& station) {
+    std::memset(station.command, 0, sizeof station.command);
+    const char* preset = station.translator == kTranslatorXl ? kListPresetXl : kListPresetYorkTalk;
+    std::memcpy(station.command, preset, std::strlen(preset));
+}
+
 std::int32_t BlockRead(DriverRequest* request) {
-    if (request == nullptr || request->context == nullptr || request->params == nullptr) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const BlockReadParams*>(request->params);
     const TagName tag = CopyTagName(block.tagName);
@@ -143,16 +156,15 @@ std::int32_t BlockRead(DriverRequest* request) {
         LogLine(kLevelNotice, "VOREV: BlockRead() error. Tag '%s' cannot be read", tag.text);
         return LUM_REFUSED;
     }
-    if (station.loggedOn == 0 && !YorkInit(station)) {
-        LogLine(kLevelDetail, "VorEV : BlockRead() YorkInit() failed. Tag '%s' rc 2", tag.text);
-        return LUM_DEVICE_FAILED;
-    }
-    if (station.translator == kTranslatorXl && station.chillerOpen == 0) {
-        if (OpenChiller(station)) {
+    switch (LogOnAndOpenLink(station, OpenLink::kKeepOpen)) {
+        case LinkFailure::kNone: break;
+        case LinkFailure::kLogon:
+            LogLine(kLevelDetail, "VorEV : BlockRead() YorkInit() failed. Tag '%s' rc 2", tag.text);
+            return LUM_DEVICE_FAILED;
+        case LinkFailure::kCloseLink:  // a kept link is never closed
+        case LinkFailure::kOpenLink:
             LogLine(kLevelDetail, "VorEV : BlockRead() OpenChiller() failed. Tag '%s' rc 2", tag.text);
             return LUM_DEVICE_FAILED;
-        }
-        station.chillerOpen = 1;
     }
 
     std::memset(station.command, 0, sizeof station.command);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/log.h"
-#include "serial/port.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "serial/telegram.h"
 
 namespace vorev {
@@ -15,10 +15,13 @@ constexpr std::int32_t kPasswordReply = 41;
 constexpr std::int32_t kOpenLinkReply = 74;
 constexpr std::int32_t kLinkPasswordReply = 40;
 constexpr std::int32_t kCloseLinkReply = 59;
+constexpr std::int32_t kLogoffReply = 11;
 constexpr std::size_t kReplyBufferSize = 3000;
 constexpr std::uint32_t kLinkPauseMs = 250;
+constexpr std::uint32_t kCloseDownPauseMs = 3000;
 
 constexpr char kPasswordPrompt[] = "PLEASE ENTER PASSWORD";
+constexpr char kLogoff[] = "logoff\r";
 
 // The reply buffer keeps a zero byte behind its last usable position, so it
 // always reads as text in messages.
@@ -26,22 +29,25 @@ struct ReplyBuffer {
     char bytes[kReplyBufferSize + 1];
 };
 
+void SetLoggedOn(StationContext& station, bool loggedOn) { station.loggedOn = loggedOn ? 1 : 0; }
+
+void SetLinkOpen(StationContext& station, bool open) { station.chillerOpen = open ? 1 : 0; }
+
 bool LogOnToXl(const StationContext& station, ReplyBuffer& reply) {
-    SendText(station, "logon\r");
-    ReceiveStr(station, reply.bytes, kLogonReply);
+    SendText(station.port, "logon\r");
+    ReceiveStr(station.port, reply.bytes, kLogonReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!TextContains(reply.bytes, kReplyBufferSize, kPasswordPrompt)) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to Logon ('%s')", reply.bytes);
     }
     const char password[] = {kXlLogonPasswordDigit, '\r', '\0'};
-    SendText(station, password);
-    const bool ok = ReceiveStr(station, reply.bytes, kPasswordReply);
+    SendText(station.port, password);
+    const bool ok = ReceiveStr(station.port, reply.bytes, kPasswordReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (ok) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Logon and Password entered successfuly");
     } else {
-        LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to 'Send Password' ('%s')",
-                reply.bytes);
+        LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to 'Send Password' ('%s')", reply.bytes);
     }
     return ok;
 }
@@ -54,49 +60,90 @@ bool YorkInit(StationContext& station) {
     LogLine(kLevelDetail, "VOREV: YorkInit() Sending Logon and Password...");
     bool ok = false;
     if (station.translator == kYorkTalkTranslator) {
-        SendText(station, "access\r");
-        ok = ReceiveStr(station, station.rx, kAccessReply);
+        SendText(station.port, "access\r");
+        ok = ReceiveStr(station.port, station.rx, kAccessReply);
         TraceReceivedText(station.rx, sizeof station.rx);
     } else if (station.translator == kTranslatorXl) {
         ok = LogOnToXl(station, reply);
     }
-    if (ok) station.loggedOn = 1;
+    if (ok) SetLoggedOn(station, true);
     return ok;
 }
 
-bool OpenChiller(const StationContext& station) {
+bool OpenChiller(StationContext& station) {
     ReplyBuffer reply;
     std::memset(&reply, 0, sizeof reply);
     LogLine(kLevelDetail, "LUMSO: Opening Chiller...");
-    SendText(station, "open link 00,01\r");
-    const bool opened = ReceiveStr(station, reply.bytes, kOpenLinkReply);
+    SendText(station.port, "open link 00,01\r");
+    const bool opened = ReceiveStr(station.port, reply.bytes, kOpenLinkReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!opened) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() failed");
-        return true;
+        return false;
     }
-    Pause(kLinkPauseMs);
+    PauseExchange(kLinkPauseMs);
     LogLine(kLevelDetail, "VOREV() OpenChiller() successful");
     LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password...");
-    SendText(station, "k4w\r");
-    const bool accepted = ReceiveStr(station, reply.bytes, kLinkPasswordReply);
+    SendText(station.port, "k4w\r");
+    const bool accepted = ReceiveStr(station.port, reply.bytes, kLinkPasswordReply);
     TraceReceivedText(reply.bytes, kReplyBufferSize);
     if (!accepted) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password failed");
-        return true;
+        return false;
     }
     LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password succesful");
-    return false;
+    SetLinkOpen(station, true);
+    return true;
 }
 
 bool CloseChiller(StationContext& station) {
-    SendText(station, "close link\r");
-    const bool answered = ReceiveStr(station, station.rx, kCloseLinkReply);
+    SendText(station.port, "close link\r");
+    const bool answered = ReceiveStr(station.port, station.rx, kCloseLinkReply);
     TraceReceivedText(station.rx, sizeof station.rx);
-    ComPurge(station.port);
-    if (!answered) return true;
-    Pause(kLinkPauseMs);
-    return false;
+    DiscardInput(station.port);
+    if (!answered) return false;
+    PauseExchange(kLinkPauseMs);
+    return true;
+}
+
+bool CloseChillerAfterWrite(StationContext& station) {
+    if (!CloseChiller(station)) return false;
+    SetLinkOpen(station, false);
+    return true;
+}
+
+LinkFailure LogOnAndOpenLink(StationContext& station, OpenLink open) {
+    if (station.loggedOn == 0 && !YorkInit(station)) return LinkFailure::kLogon;
+    if (station.translator != kTranslatorXl) return LinkFailure::kNone;
+    if (station.chillerOpen != 0) {
+        if (open == OpenLink::kKeepOpen) return LinkFailure::kNone;
+        if (!CloseChiller(station)) return LinkFailure::kCloseLink;
+    }
+    if (!OpenChiller(station)) return LinkFailure::kOpenLink;
+    return LinkFailure::kNone;
+}
+
+void ForgetLogon(StationContext& station) {
+    SetLoggedOn(station, false);
+    SetLinkOpen(station, false);
+}
+
+void CloseDown(StationContext& station, const CloseDownSteps& steps) {
+    const int level = steps.level;
+    if (steps.discardInputFirst) DiscardInput(station.port);
+    LogLine(level, "%s", steps.closingLine);
+    CloseChiller(station);
+    PauseExchange(kCloseDownPauseMs);
+    LogLine(level, "%s", steps.loggingOffLine);
+    SendText(station.port, kLogoff);
+    if (steps.pauseAfterLogoff) PauseExchange(kCloseDownPauseMs);
+}
+
+void LogOffBeforeClosing(StationContext& station) {
+    SendText(station.port, kLogoff);
+    ReceiveStr(station.port, station.rx, kLogoffReply);
+    TraceReceivedText(station.rx, sizeof station.rx);
+    DrainInput(station.port, station.timeout);
 }
 
 }  // namespace vorev

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "host/log.h"
+#include "base/log.h"
+#include "base/text.h"
 
 namespace vorev {
 
@@ -14,15 +15,6 @@ namespace {
 // White space as the C locale classifies it, whatever locale the host set.
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Characters before the text's first zero byte, never more than `size`.
-std::size_t TextLength(const char* text, std::size_t size) {
-    if (text == nullptr || size == 0) return 0;
-    const void* zero = std::memchr(text, '\0', size);
-    return zero == nullptr ? size : static_cast<std::size_t>(static_cast<const char*>(zero) - text);
 }
 
 // A decimal exponent far beyond any double, so that sums below cannot overflow.

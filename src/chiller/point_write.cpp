@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.h"
 #include "chiller/link.h"
 #include "chiller/setpoint_text.h"
 #include "chiller/tag_name.h"
-#include "host/log.h"
 #include "serial/telegram.h"
 
 namespace vorev {
@@ -65,15 +65,11 @@ std::int32_t WriteSetpoint(StationContext& station, const WriteTable& writes, st
         telegram[kPointAt] = static_cast<char>('1' + (pointNumber - writes.firstSetpoint));
     }
     std::memcpy(telegram + kValueAt, value, kSetpointTextLength);
-    SendStr(station, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station, station.rx, kSetpointReply);
-    DrainInput(station);
+    SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
+    const bool complete = ReceiveStr(station.port, station.rx, kSetpointReply);
+    DrainInput(station.port, station.timeout);
     if (!ReplyAccepted(station)) return 1;
-    if (station.translator == kTranslatorXl) {
-        if (CloseChiller(station)) return 1;
-        // The link is closed now: a later block read must open it again.
-        station.chillerOpen = 0;
-    }
+    if (station.translator == kTranslatorXl && !CloseChillerAfterWrite(station)) return 1;
     return complete ? 0 : 1;
 }
 
@@ -83,37 +79,34 @@ std::int32_t WriteSwitch(StationContext& station, const WriteTable& writes, std:
     std::memcpy(telegram, writes.switchTemplate, sizeof telegram);
     if (station.translator == kYorkTalkTranslator) telegram[kPointAt] = static_cast<char>('0' + pointNumber);
     telegram[kStateAt] = on ? '1' : '0';
-    SendStr(station, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station, station.rx, on ? kSwitchOnReply : kSwitchOffReply);
+    SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
+    const bool complete = ReceiveStr(station.port, station.rx, on ? kSwitchOnReply : kSwitchOffReply);
     if (!ReplyAccepted(station) || !complete) return 1;
-    DrainInput(station);
+    DrainInput(station.port, station.timeout);
     return 0;
 }
 
 // Logs on and, on a TRANSLATOR XL, opens the link afresh. False, logged,
 // when the station cannot be brought to write.
 bool PrepareLink(StationContext& station, const TagName& tag) {
-    if (station.loggedOn == 0 && !YorkInit(station)) {
-        LogLine(kLevelDetail, "VorEV : SIngleWrite() YorkInit() failed. Tag '%s'", tag.text);
-        return false;
+    switch (LogOnAndOpenLink(station, OpenLink::kReopen)) {
+        case LinkFailure::kNone: return true;
+        case LinkFailure::kLogon:
+            LogLine(kLevelDetail, "VorEV : SIngleWrite() YorkInit() failed. Tag '%s'", tag.text);
+            return false;
+        case LinkFailure::kCloseLink:
+            LogLine(kLevelDetail, "VorEV : BlockWrite() CloseChiller() failed. Tag '%s'", tag.text);
+            return false;
+        case LinkFailure::kOpenLink:
+            LogLine(kLevelDetail, "VorEV : BlockWrite() OpenChiller() failed. Tag '%s'", tag.text);
+            return false;
     }
-    if (station.translator != kTranslatorXl) return true;
-    if (station.chillerOpen != 0 && CloseChiller(station)) {
-        LogLine(kLevelDetail, "VorEV : BlockWrite() CloseChiller() failed. Tag '%s'", tag.text);
-        return false;
-    }
-    if (OpenChiller(station)) {
-        LogLine(kLevelDetail, "VorEV : BlockWrite() OpenChiller() failed. Tag '%s'", tag.text);
-        return false;
-    }
-    station.chillerOpen = 1;
-    return true;
+    return false;
 }
 
 }  // namespace
 
 std::int32_t SingleWrite(DriverRequest* request) {
-    if (request == nullptr || request->context == nullptr || request->params == nullptr) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const SingleWriteParams*>(request->params);
     const TagName tag = CopyTagName(block.tagName);

@@ -1,12 +1,11 @@
 #include "chiller/tag_parse.h"
 
-#include "host/log.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "chiller/translator_kind.h"
 
 namespace vorev {
 namespace {
-
-constexpr std::int32_t kYorkTalkTranslator = 0;
-constexpr std::int32_t kTranslatorXl = 1;
 
 constexpr std::int32_t kMaxControlPointYorkTalk = 10;
 constexpr std::int32_t kMaxMonitorPoint = 84;
@@ -17,10 +16,6 @@ constexpr std::int32_t kMaxFurtherNumber = 64;
 
 constexpr std::int32_t kBlockPointNumber = 1;
 constexpr std::int32_t kBlockCount = 84;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Reads a number the way "%2d" does, starting at position `first` (1 to 8):
 // spaces in front are skipped, then one or two digits are taken. Reading ends

@@ -38,7 +38,6 @@ constexpr char kEquipmentName[] = "YORK INTERNATIONAL";
 
 std::int32_t GetDriverInfo(DriverRequest* request) {
     auto* info = static_cast<DriverInfo*>(request->params);
-    if (info == nullptr) return LUM_REFUSED;
     info->hostWord80 = 80;
     info->equipmentName = kEquipmentName;
     info->banner = kBanner;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "host/log.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "chiller/translator_kind.h"
 
 namespace vorev {
 namespace {
@@ -17,8 +19,6 @@ constexpr char kKindZeroMessage[] = "VorEV : ReadInitFile() configured for YORK 
 constexpr char kKindOneMessage[] = "VorEV : ReadInitFile() configured for YORK TALK comms TRANSLATOR XL";
 
 bool IsKeptByte(int byte) { return byte >= 0x21 && byte <= 0x7F; }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal conversion of the text after the "=": an optional sign, then
 // digits up to the first other character; no digits give 0. The value is the
@@ -55,7 +55,7 @@ void HandleLine(const char* line, StationContext& context) {
         LogLine(kLevelDetail, "%s", kKindZeroMessage);
     } else if (converted && value == 1) {
         LogLine(kLevelDetail, "%s", kKindOneMessage);
-        context.translator = 1;
+        context.translator = kTranslatorXl;
     } else {
         LogLine(kLevelDetail, "VorEV : ReadInitFile() Illegat Plc Address (valid 0 or 1)");
         LogLine(kLevelDetail, "%s", kKindZeroMessage);
@@ -90,7 +90,7 @@ bool ReadInitLine(std::FILE* file, char* line, std::size_t size) {
 }
 
 void ReadInitFile(std::int32_t station, StationContext& context) {
-    context.translator = 0;
+    context.translator = kYorkTalkTranslator;
     char name[kInitFileNameSize];
     (void)std::snprintf(name, sizeof name, "vorEV%.2d.int", static_cast<int>(station));  // always fits
     std::FILE* file = std::fopen(name, "r");

@@ -13,10 +13,11 @@ namespace vorev {
 // A line of the init file: at most 135 characters and a zero byte.
 constexpr std::size_t kInitLineSize = 136;
 
-// Sets context.translator to 0, then reads the file "vorEV%.2d.int" named by
-// the station number from the current directory and sets it to 1 when some
-// line has the value 1. Logs one or two lines per line of the file, or one
-// line when the file cannot be opened. Touches nothing else in the context.
+// Sets context.translator to kYorkTalkTranslator, then reads the file
+// "vorEV%.2d.int" named by the station number from the current directory and
+// sets it to kTranslatorXl when some line has the value 1. Logs one or two
+// lines per line of the file, or one line when the file cannot be opened.
+// Touches nothing else in the context.
 void ReadInitFile(std::int32_t station, StationContext& context);
 
 // Reads one line of `file` into `line` (`size` bytes), keeping only the bytes

@@ -2,23 +2,28 @@
 
 #include <cstring>
 
+#include "base/log.h"
+#include "chiller/block_read.h"
 #include "chiller/link.h"
 #include "host/init_file.h"
-#include "host/log.h"
 #include "serial/port.h"
-#include "serial/telegram.h"
 
 namespace vorev {
 namespace {
 
-constexpr std::uint32_t kStationPauseMs = 3000;
-constexpr std::int32_t kLogoffReply = 11;
-// ColdStart never takes the handshake from the host: DTR and RTS control off.
+// ColdStart never takes the handshake from the host: DTR and RTS control off
+// (the value has none of the LUM_DTR_*/LUM_RTS_* bits).
 constexpr std::uint16_t kColdStartHandshake = 8;
-constexpr char kLogoff[] = "logoff\r";
-constexpr char kListPresetYorkTalk[] = "list f02,s01 c\r";
-constexpr char kListPresetXl[] = "list f02,s01\r";
-static_assert(sizeof kListPresetYorkTalk <= sizeof StationContext::command, "preset fits");
+static_assert((kColdStartHandshake & (LUM_DTR_ENABLE_MASK | LUM_DTR_HANDSHAKE | LUM_RTS_ENABLE_MASK |
+                                      LUM_RTS_HANDSHAKE | LUM_RTS_TOGGLE)) == 0,
+              "no DTR or RTS control");
+
+constexpr CloseDownSteps kColdStartCloseDown{kLevelDetail, "VOREV: ColdStart() Closing Chiller on startup",
+                                             "VOREV: ColdStart() Logging off on startup", false, true};
+constexpr CloseDownSteps kWarmStartCloseDown{kLevelDetail, "VOREV: WarmStart() closing chiller",
+                                             "VOREV: WarmStart() Logging off", true, true};
+constexpr CloseDownSteps kEndLumCloseDown{kLevelNotice, "VOREV: EndLum() Closing Chiller",
+                                          "VOREV: EndLum() Logging off", false, false};
 
 // Device names are taken whole or not at all: a name without its zero byte
 // inside the 12-byte field does not fit and is refused, never cut.
@@ -42,24 +47,14 @@ bool CloseOpenDevice(StationContext& station) {
     return true;
 }
 
-void PresetListCommand(StationContext& station) {
-    std::memset(station.command, 0, sizeof station.command);
-    const char* preset = station.translator == kTranslatorXl ? kListPresetXl : kListPresetYorkTalk;
-    std::memcpy(station.command, preset, std::strlen(preset));
-}
-
-bool HasStation(const DriverRequest* request) {
-    return request != nullptr && request->context != nullptr;
-}
-
-bool HasStationAndParams(const DriverRequest* request) {
-    return HasStation(request) && request->params != nullptr;
+std::int32_t RefuseChangeLumParams() {
+    LogLine(kLevelDetail, "VorEV : Error with Change Lum Params (ChangeLumParams)");
+    return LUM_DEVICE_FAILED;
 }
 
 }  // namespace
 
 std::int32_t ColdStart(DriverRequest* request) {
-    if (!HasStationAndParams(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const ColdStartParams*>(request->params);
 
@@ -87,59 +82,35 @@ std::int32_t ColdStart(DriverRequest* request) {
 
     station.portSettings = settings;
     station.timeout = block.timeout;
-    station.loggedOn = 0;
-    station.chillerOpen = 0;
+    ForgetLogon(station);
     PresetListCommand(station);
-
-    LogLine(kLevelDetail, "VOREV: ColdStart() Closing Chiller on startup");
-    CloseChiller(station);
-    Pause(kStationPauseMs);
-    LogLine(kLevelDetail, "VOREV: ColdStart() Logging off on startup");
-    SendText(station, kLogoff);
-    Pause(kStationPauseMs);
+    CloseDown(station, kColdStartCloseDown);
     return LUM_DONE;
 }
 
 std::int32_t WarmStart(DriverRequest* request) {
-    if (!HasStationAndParams(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     const auto& block = *static_cast<const WarmStartParams*>(request->params);
 
     LogLine(kLevelDetail, "VOREV: WarmStart() called for station %u", static_cast<unsigned>(block.station));
-    if (station.port != 0) ComPurge(station.port);
-    LogLine(kLevelDetail, "VOREV: WarmStart() closing chiller");
-    CloseChiller(station);
-    Pause(kStationPauseMs);
-    LogLine(kLevelDetail, "VOREV: WarmStart() Logging off");
-    SendText(station, kLogoff);
-    Pause(kStationPauseMs);
-    station.loggedOn = 0;
-    station.chillerOpen = 0;
+    CloseDown(station, kWarmStartCloseDown);
+    ForgetLogon(station);
     return LUM_DONE;
 }
 
 std::int32_t EndLum(DriverRequest* request) {
-    if (!HasStation(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
 
-    LogLine(kLevelNotice, "VOREV: EndLum() Closing Chiller");
-    CloseChiller(station);
-    Pause(kStationPauseMs);
-    LogLine(kLevelNotice, "VOREV: EndLum() Logging off");
-    SendText(station, kLogoff);
+    CloseDown(station, kEndLumCloseDown);
     LogLine(kLevelNotice, "VOREV: Exiting EndLum()");
     return CloseCom(request);
 }
 
 std::int32_t CloseCom(DriverRequest* request) {
-    if (!HasStation(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     if (station.port == 0) return LUM_DONE;
 
-    SendText(station, kLogoff);
-    ReceiveStr(station, station.rx, kLogoffReply);
-    TraceReceivedText(station.rx, sizeof station.rx);
-    DrainInput(station);
+    LogOffBeforeClosing(station);
     if (ComClose(station.port) != kComOk) {
         LogLine(kLevelDetail, "VorEV : Error with Closing Com (Close Com)");
         return LUM_DEVICE_FAILED;
@@ -149,7 +120,6 @@ std::int32_t CloseCom(DriverRequest* request) {
 }
 
 std::int32_t ReOpenCom(DriverRequest* request) {
-    if (!HasStation(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
 
     const PortHandle handle = CloseOpenDevice(station) ? OpenPort(station.portSettings) : 0;
@@ -163,15 +133,11 @@ std::int32_t ReOpenCom(DriverRequest* request) {
 }
 
 std::int32_t ChangeLumParams(DriverRequest* request) {
-    if (!HasStationAndParams(request)) return LUM_REFUSED;
     StationContext& station = *request->context;
     // The block's type shares its name with this command.
     const auto& block = *static_cast<const struct ::ChangeLumParams*>(request->params);
 
-    if (!DeviceNameFits(block.deviceName)) {
-        LogLine(kLevelDetail, "VorEV : Error with Change Lum Params (ChangeLumParams)");
-        return LUM_DEVICE_FAILED;
-    }
+    if (!DeviceNameFits(block.deviceName)) return RefuseChangeLumParams();
     if (block.timeout != 0) station.timeout = block.timeout;
     const bool sameName =
         std::strncmp(block.deviceName, station.portSettings.name, LUM_DEVICE_NAME_SIZE) == 0;
@@ -186,10 +152,7 @@ std::int32_t ChangeLumParams(DriverRequest* request) {
     }
 
     const PortHandle handle = CloseOpenDevice(station) ? OpenPort(station.portSettings) : 0;
-    if (handle == 0) {
-        LogLine(kLevelDetail, "VorEV : Error with Change Lum Params (ChangeLumParams)");
-        return LUM_DEVICE_FAILED;
-    }
+    if (handle == 0) return RefuseChangeLumParams();
     station.port = handle;
     station.portInUse = 1;
     ComSetReadTimeout(handle, station.timeout);

@@ -8,6 +8,9 @@
 
 namespace vorev {
 
+// Handlers of the command table: LumMain has checked that the request holds
+// a station context and, where the command takes one, its parameter block.
+
 std::int32_t ColdStart(DriverRequest* request);
 std::int32_t WarmStart(DriverRequest* request);
 std::int32_t EndLum(DriverRequest* request);

@@ -8,6 +8,9 @@ namespace {
 
 std::atomic<const SerialPlatform*> g_installedPlatform{nullptr};
 
+thread_local OpenFailure t_lastOpenFailure{kComOk, 0};
+thread_local std::uint32_t t_openOsError = 0;
+
 constexpr std::uint32_t kPurgeTimeoutUnits = 5;  // 50 ms
 constexpr std::uint32_t kPurgeChunk = 512;
 // A line that never falls quiet would keep the discard going for as long as
@@ -24,6 +27,14 @@ const SerialPlatform& ActivePlatform() {
 
 void UsePlatform(const SerialPlatform* platform) {
     g_installedPlatform.store(platform, std::memory_order_release);
+}
+
+void NoteOpenOsError(std::uint32_t osError) {
+    t_openOsError = osError;
+}
+
+OpenFailure LastOpenFailure() {
+    return t_lastOpenFailure;
 }
 
 PortHandle OpenPort(const PortSettings& settings) {
@@ -43,12 +54,15 @@ std::int32_t ComOpen(const char* name, std::uint16_t baud, std::uint16_t dataBit
     PortHandle opened = 0;
     if (name == nullptr) {
         if (handle != nullptr) *handle = 0;
+        t_lastOpenFailure = {kComOpenFailed, 0};
         return kComOpenFailed;
     }
     const LineSettings line{baud, dataBits, stopBits, parity, handshake};
+    t_openOsError = 0;
     const std::int32_t code = ActivePlatform().open(name, line, &opened);
     if (code != kComOk) opened = 0;
     if (handle != nullptr) *handle = opened;
+    t_lastOpenFailure = {code, code == kComOk ? 0 : t_openOsError};
     return code;
 }
 
@@ -78,7 +92,7 @@ std::int32_t ComPurge(PortHandle handle) {
     const std::int32_t previous = ComSetReadTimeout(handle, kPurgeTimeoutUnits);
     std::uint8_t scratch[kPurgeChunk];
     bool lastReadFailed = false;
-    const std::uint64_t started = ActivePlatform().nowMs();
+    const std::uint64_t started = NowMs();
     for (;;) {
         std::uint32_t got = 0;
         if (!ActivePlatform().readOnce(handle, scratch, kPurgeChunk, &got)) {
@@ -86,7 +100,7 @@ std::int32_t ComPurge(PortHandle handle) {
             break;
         }
         if (got < kPurgeChunk) break;
-        if (ActivePlatform().nowMs() - started >= kPurgeMaxMs) break;
+        if (NowMs() - started >= kPurgeMaxMs) break;
     }
     if (previous != 0) ComSetReadTimeout(handle, previous);
     return lastReadFailed ? kComOpenFailed : kComOk;
@@ -122,6 +136,10 @@ std::int32_t ComRead(PortHandle handle, void* buffer, std::int32_t count, std::i
 
 void Pause(std::uint32_t ms) {
     ActivePlatform().pause(ms);
+}
+
+std::uint64_t NowMs() {
+    return ActivePlatform().nowMs();
 }
 
 }  // namespace vorev

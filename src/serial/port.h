@@ -10,21 +10,23 @@
 
 namespace vorev {
 
-// Result codes of the serial layer.
-enum ComResult : std::int32_t {
-    kComOk = 0,
-    kComOpenFailed = 1,       // cannot open, time-outs cannot be set; ComPurge: last read failed
-    kComShortWrite = 2,       // fewer bytes written than asked
-    kComGetStateFailed = 4,   // configuration cannot be read
-    kComSetStateFailed = 5,   // configuration cannot be applied
-    kComIoFailed = 7,         // read, write or close failed, or a read yielded no byte
-};
-
 // Largest single ComRead request.
 constexpr std::int32_t kComMaxRead = 65535;
 
 // Opens and configures the device of `settings`; 0 when it cannot.
 PortHandle OpenPort(const PortSettings& settings);
+
+// How the calling thread's last ComOpen (or OpenPort) failed: its code and
+// the operating system's error of the call that failed (errno on Linux,
+// GetLastError on Windows), 0 where no system call failed (a name that fits
+// no device path, a setting the device did not take, no free handle). After
+// a successful open, or before any, {kComOk, 0}. Stations may run on
+// different threads: each sees only its own.
+struct OpenFailure {
+    std::int32_t code;
+    std::uint32_t osError;
+};
+OpenFailure LastOpenFailure();
 
 std::int32_t ComOpen(const char* name, std::uint16_t baud, std::uint16_t dataBits, std::uint16_t stopBits,
                      std::uint16_t parity, std::uint16_t handshake, PortHandle* handle);
@@ -48,5 +50,9 @@ std::int32_t ComRead(PortHandle handle, void* buffer, std::int32_t count, std::i
 
 // The protocol's fixed pauses.
 void Pause(std::uint32_t ms);
+
+// Milliseconds on the platform's monotonic clock (in unit tests, the scripted
+// line's virtual clock).
+std::uint64_t NowMs();
 
 }  // namespace vorev

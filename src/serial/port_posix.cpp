@@ -6,8 +6,8 @@
 // operation allocates. A slot keeps the descriptor, the read time-out in ms
 // (a read time-out is not a device setting on Linux: VMIN = VTIME = 0 and
 // each read waits with poll) and whether it is the null device. At most 512
-// devices are open at once; one more is refused with code 1, as a device
-// whose time-outs cannot be set.
+// devices are open at once; one more is refused with kComOpenFailed, as a
+// device whose time-outs cannot be set.
 //
 // A handle is the slot number plus one in its low 16 bits, so it is never 0
 // whatever the descriptor (0 included), and a generation count in its high
@@ -50,7 +50,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +60,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/clock.h"
 #include "serial/serial_platform.h"
 #include "serial/termios_settings.h"
 
@@ -68,8 +68,6 @@ namespace vorev {
 namespace {
 
 constexpr std::size_t kMaxOpenPorts = 512;
-constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
-constexpr std::uint64_t kNsPerMs = 1000000u;
 constexpr int kWriteSliceMs = 100;
 constexpr std::size_t kReadAheadSize = 256;
 // A byte on the line is 10 bit times; the real frame is never shorter, so
@@ -88,8 +86,6 @@ constexpr std::uint64_t kDeliveringWindowBytes = 4;
 // Unix 98 pseudo-terminal slaves (/dev/pts/N) use these major numbers.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
-
-enum OpenCode : std::int32_t { kOpened = 0, kCannotOpen = 1, kCannotReadState = 4, kCannotApplyState = 5 };
 
 struct PortSlot {
     int fd;
@@ -184,27 +180,10 @@ int ReleaseSlot(PortHandle handle, bool* nullDevice) {
     return slot->fd;
 }
 
-std::uint64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-// Milliseconds left until `deadlineNs`, rounded up so that a wait never ends
-// before its deadline.
+// A poll's time-out for `deadlineNs`: never ends before it, 0 once passed.
 int PollTimeoutMs(std::uint64_t deadlineNs) {
-    const std::uint64_t now = MonotonicNs();
-    if (now >= deadlineNs) return 0;
-    const std::uint64_t remainingMs = (deadlineNs - now + kNsPerMs - 1u) / kNsPerMs;
+    const std::uint64_t remainingMs = MsUntil(MonotonicNs(), deadlineNs);
     return remainingMs > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(remainingMs);
-}
-
-void SleepUntilNs(std::uint64_t wakeNs) {
-    timespec wake{};
-    wake.tv_sec = static_cast<time_t>(wakeNs / 1000000000u);
-    wake.tv_nsec = static_cast<long>(wakeNs % 1000000000u);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
 }
 
 void CloseDescriptor(int fd) {
@@ -255,24 +234,29 @@ bool ApplyRs485Toggle(int fd, bool toggle) {
 #endif
 }
 
+// Keeps errno as the error of the open's failed system call; returns `code`.
+std::int32_t FailedWithErrno(std::int32_t code) {
+    NoteOpenOsError(static_cast<std::uint32_t>(errno));
+    return code;
+}
+
 std::int32_t Configure(int fd, const LineSettings& line) {
     termios wanted{};
-    if (!BuildTermios(line, &wanted)) return kCannotApplyState;
+    if (!BuildTermios(line, &wanted)) return kComSetStateFailed;
     int result = 0;
     do {
         result = tcsetattr(fd, TCSANOW, &wanted);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return kCannotApplyState;
+    if (result != 0) return FailedWithErrno(kComSetStateFailed);
     termios actual{};
-    if (tcgetattr(fd, &actual) != 0 || !ConfigurationTaken(wanted, actual, IsPseudoTerminal(fd))) {
-        return kCannotApplyState;
-    }
+    if (tcgetattr(fd, &actual) != 0) return FailedWithErrno(kComSetStateFailed);
+    if (!ConfigurationTaken(wanted, actual, IsPseudoTerminal(fd))) return kComSetStateFailed;
 
     const ModemLines lines = ModemLinesFor(line.handshake);
     const bool toggling = ApplyRs485Toggle(fd, lines.rtsToggle);
-    if (!SetModemLine(fd, TIOCM_DTR, lines.dtrOn)) return kCannotApplyState;
-    if (!toggling && !SetModemLine(fd, TIOCM_RTS, lines.rtsOn)) return kCannotApplyState;
-    return kOpened;
+    if (!SetModemLine(fd, TIOCM_DTR, lines.dtrOn)) return FailedWithErrno(kComSetStateFailed);
+    if (!toggling && !SetModemLine(fd, TIOCM_RTS, lines.rtsOn)) return FailedWithErrno(kComSetStateFailed);
+    return kComOk;
 }
 
 int OpenDescriptor(const char* path) {
@@ -286,9 +270,9 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     *handle = 0;
     char path[kMaxDevicePath];
     DeviceKind kind = DeviceKind::kSerial;
-    if (!DevicePathFor(name, path, sizeof path, &kind)) return kCannotOpen;
+    if (!DevicePathFor(name, path, sizeof path, &kind)) return kComOpenFailed;
     const int fd = OpenDescriptor(path);
-    if (fd < 0) return kCannotOpen;
+    if (fd < 0) return FailedWithErrno(kComOpenFailed);
 
     if (kind == DeviceKind::kNull) {
         // Opened and left as it is: no lock (any number of stations may run
@@ -296,39 +280,41 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
         *handle = ClaimSlot(fd, true, 0);
         if (*handle == 0) {
             CloseDescriptor(fd);
-            return kCannotOpen;
+            return kComOpenFailed;
         }
-        return kOpened;
+        return kComOk;
     }
 
     // flock holds against every opener that locks, root included; TIOCEXCL
     // then refuses other opens of the terminal by anyone but root. A
     // descriptor that is no terminal refuses TIOCEXCL and fails tcgetattr next.
     if (!LockExclusive(fd)) {
+        const std::int32_t code = FailedWithErrno(kComOpenFailed);
         CloseDescriptor(fd);
-        return kCannotOpen;
+        return code;
     }
     ioctl(fd, TIOCEXCL);
 
     termios current{};
     if (tcgetattr(fd, &current) != 0) {
+        const std::int32_t code = FailedWithErrno(kComGetStateFailed);
         CloseDescriptor(fd);
-        return kCannotReadState;
+        return code;
     }
     const PortHandle claimed = ClaimSlot(fd, false, line.baud);
     if (claimed == 0) {
         CloseDescriptor(fd);
-        return kCannotOpen;
+        return kComOpenFailed;
     }
     const std::int32_t code = Configure(fd, line);
-    if (code != kOpened) {
+    if (code != kComOk) {
         bool unused = false;
         ReleaseSlot(claimed, &unused);
         CloseDescriptor(fd);
         return code;
     }
     *handle = claimed;
-    return kOpened;
+    return kComOk;
 }
 
 bool Close(PortHandle handle) {
@@ -455,7 +441,7 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
         *got = total;
         return true;
     }
-    const std::uint64_t deadline = MonotonicNs() + static_cast<std::uint64_t>(port.readTimeoutMs) * kNsPerMs;
+    const std::uint64_t deadline = DeadlineAfterMs(MonotonicNs(), port.readTimeoutMs);
     while (total < count) {
         GatherWhileDelivering(port, ahead, count, total, deadline);
         pollfd watch{port.fd, POLLIN, 0};
@@ -509,7 +495,7 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
 
         // Waits in slices: some drivers (the pseudo-terminal among them) free
         // room without waking a writer.
-        const std::uint64_t giveUp = lastProgress + port.writeStallMs * kNsPerMs;
+        const std::uint64_t giveUp = DeadlineAfterMs(lastProgress, port.writeStallMs);
         const int left = PollTimeoutMs(giveUp);
         if (left == 0) break;
         pollfd watch{port.fd, POLLOUT, 0};
@@ -524,15 +510,7 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     return true;
 }
 
-void PauseMs(std::uint32_t ms) {
-    SleepUntilNs(MonotonicNs() + static_cast<std::uint64_t>(ms) * kNsPerMs);
-}
-
-std::uint64_t NowMs() {
-    return MonotonicNs() / kNsPerMs;
-}
-
-constexpr SerialPlatform kPosix{Open, Close, GetTimeout, SetTimeout, Waiting, ReadOnce, Write, PauseMs, NowMs};
+constexpr SerialPlatform kPosix{Open, Close, GetTimeout, SetTimeout, Waiting, ReadOnce, Write, SleepMs, MonotonicMs};
 
 }  // namespace
 

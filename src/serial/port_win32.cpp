@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/clock.h"
 #include "serial/dcb_settings.h"
-#include "serial/port.h"
 #include "serial/serial_platform.h"
 
 namespace vorev {
@@ -23,7 +23,6 @@ namespace {
 static_assert(sizeof(HANDLE) == sizeof(PortHandle), "a HANDLE fits the 32-bit port word");
 
 constexpr DWORD kQueueBytes = 1200;
-constexpr DWORD kOpenReadTimeoutMs = 1000;
 
 // The port word is all the context has room for, so the handle must make the
 // round trip through an integer.
@@ -35,7 +34,17 @@ PortHandle FromHandle(HANDLE handle) {
     return static_cast<PortHandle>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
+// Keeps GetLastError as the error of the open's failed system call; returns
+// `code`.
+std::int32_t FailedWithLastError(std::int32_t code) {
+    NoteOpenOsError(GetLastError());
+    return code;
+}
+
+// The system call before this one failed: its error is kept, then the device
+// is closed.
 std::int32_t CloseWith(HANDLE device, std::int32_t code, PortHandle* handle) {
+    NoteOpenOsError(GetLastError());
     CloseHandle(device);
     *handle = 0;
     return code;
@@ -48,11 +57,11 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     const HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     // 0 stands for "no device" in the port word; the system never hands it out.
-    if (device == INVALID_HANDLE_VALUE || device == nullptr) return kComOpenFailed;
+    if (device == INVALID_HANDLE_VALUE || device == nullptr) return FailedWithLastError(kComOpenFailed);
     *handle = FromHandle(device);
 
     // The null device is opened but never configured.
-    if (std::strcmp(name, "NUL") == 0) return kComOk;
+    if (std::strcmp(name, kNullDeviceName) == 0) return kComOk;
 
     DCB dcb;
     std::memset(&dcb, 0, sizeof dcb);
@@ -126,25 +135,8 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     return ok != FALSE;
 }
 
-void PauseMs(std::uint32_t ms) {
-    Sleep(ms);
-}
-
-// The performance counter is monotonic and present on every Windows the host
-// runs on (GetTickCount64 would tie the DLL to Vista and later).
-std::uint64_t NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 || !QueryPerformanceCounter(&counter)) {
-        return GetTickCount();
-    }
-    const auto ticks = static_cast<std::uint64_t>(counter.QuadPart);
-    const auto perSecond = static_cast<std::uint64_t>(frequency.QuadPart);
-    return ticks / perSecond * 1000u + ticks % perSecond * 1000u / perSecond;
-}
-
 constexpr SerialPlatform kWin32{Open, Close, GetReadTimeoutMs, SetReadTimeoutMs, InputWaiting, ReadOnce, Write,
-                                PauseMs, NowMs};
+                                SleepMs, MonotonicMs};
 
 }  // namespace
 

@@ -10,6 +10,17 @@
 
 namespace vorev {
 
+// Result codes of the serial layer; a back end's open answers with the first
+// four.
+enum ComResult : std::int32_t {
+    kComOk = 0,
+    kComOpenFailed = 1,       // cannot open, time-outs cannot be set; ComPurge: last read failed
+    kComShortWrite = 2,       // fewer bytes written than asked
+    kComGetStateFailed = 4,   // configuration cannot be read
+    kComSetStateFailed = 5,   // configuration cannot be applied
+    kComIoFailed = 7,         // read, write or close failed, or a read yielded no byte
+};
+
 // A 32-bit device handle; 0 means no device.
 using PortHandle = std::uint32_t;
 
@@ -21,12 +32,20 @@ struct LineSettings {
     std::uint16_t handshake;
 };
 
+// The device name of the null device on every platform: writes succeed,
+// reads get nothing.
+constexpr char kNullDeviceName[] = "NUL";
+
+// The read time-out a device has from its open until one is set.
+constexpr std::uint32_t kOpenReadTimeoutMs = 1000;
+
 struct SerialPlatform {
     // Opens the named device for exclusive use and configures it (raw 8-bit
-    // line from `line`, read time-out 1000 ms). "NUL" is the null device,
-    // opened but not configured. Returns 0 with a non-zero *handle, or 1
-    // (cannot open, or time-outs cannot be set), 4 (configuration cannot be
-    // read) or 5 (configuration cannot be applied), with nothing left open.
+    // line from `line`, read time-out kOpenReadTimeoutMs). kNullDeviceName is
+    // the null device, opened but not configured. Returns kComOk with a
+    // non-zero *handle, or kComOpenFailed (cannot open, or time-outs cannot
+    // be set), kComGetStateFailed or kComSetStateFailed, with nothing left
+    // open.
     std::int32_t (*open)(const char* name, const LineSettings& line, PortHandle* handle);
     bool (*close)(PortHandle handle);
     bool (*getReadTimeoutMs)(PortHandle handle, std::uint32_t* ms);
@@ -48,6 +67,12 @@ struct SerialPlatform {
 };
 
 const SerialPlatform& NativePlatform();
+
+// A back end's open calls this where a system call fails, with that call's
+// error (errno, GetLastError) taken before anything else can change it. The
+// serial layer keeps it for the calling thread with the open's code (see
+// LastOpenFailure in port.h).
+void NoteOpenOsError(std::uint32_t osError);
 
 // The platform in force: the native one unless a test installed another.
 const SerialPlatform& ActivePlatform();

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "host/log.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "serial/port.h"
 
 namespace vorev {
@@ -34,31 +35,39 @@ std::size_t PutTraceItem(char* line, std::size_t pos, unsigned char byte) {
 
 }  // namespace
 
-bool SendStr(const StationContext& station, const char* bytes, std::int32_t length) {
-    ComPurge(station.port);
+bool SendStr(PortHandle port, const char* bytes, std::int32_t length) {
+    ComPurge(port);
     LogLine(kLevelNotice, "VOREV: SendStr() sending...");
     TraceTelegram(kTraceSent, bytes, length & 0xFFFF);
-    return ComWrite(station.port, bytes, length, nullptr) == kComOk;
+    return ComWrite(port, bytes, length, nullptr) == kComOk;
 }
 
-bool SendText(const StationContext& station, const char* text) {
-    return SendStr(station, text, static_cast<std::int32_t>(std::strlen(text)));
+bool SendText(PortHandle port, const char* text) {
+    return SendStr(port, text, static_cast<std::int32_t>(std::strlen(text)));
 }
 
-bool ReceiveStr(const StationContext& station, char* buffer, std::int32_t count) {
+bool ReceiveStr(PortHandle port, char* buffer, std::int32_t count) {
     std::int32_t received = 0;
-    return ComRead(station.port, buffer, count, &received) == kComOk && received == count;
+    return ComRead(port, buffer, count, &received) == kComOk && received == count;
 }
 
-void DrainInput(const StationContext& station) {
-    ComSetReadTimeout(station.port, kDrainTimeoutUnits);
-    const std::uint64_t started = ActivePlatform().nowMs();
+void DrainInput(PortHandle port, std::int32_t timeoutUnits) {
+    ComSetReadTimeout(port, kDrainTimeoutUnits);
+    const std::uint64_t started = NowMs();
     char scratch = 0;
     for (std::int32_t drained = 0; drained < kDrainMaxBytes; ++drained) {
-        if (ComRead(station.port, &scratch, 1, nullptr) != kComOk) break;
-        if (ActivePlatform().nowMs() - started >= kDrainMaxMs) break;
+        if (ComRead(port, &scratch, 1, nullptr) != kComOk) break;
+        if (NowMs() - started >= kDrainMaxMs) break;
     }
-    ComSetReadTimeout(station.port, station.timeout);
+    ComSetReadTimeout(port, timeoutUnits);
+}
+
+void DiscardInput(PortHandle port) {
+    ComPurge(port);
+}
+
+void PauseExchange(std::uint32_t ms) {
+    Pause(ms);
 }
 
 void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length) {
@@ -80,20 +89,6 @@ void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length) {
         line[pos] = '\0';
         LogLine(kLevelDetail, "%s", line);
     }
-}
-
-std::size_t TextLength(const char* buffer, std::size_t size) {
-    const void* end = std::memchr(buffer, '\0', size);
-    return end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - buffer) : size;
-}
-
-bool TextContains(const char* buffer, std::size_t size, const char* wanted) {
-    const std::size_t length = TextLength(buffer, size);
-    const std::size_t wantedLength = std::strlen(wanted);
-    for (std::size_t i = 0; i + wantedLength <= length; ++i) {
-        if (std::memcmp(buffer + i, wanted, wantedLength) == 0) return true;
-    }
-    return false;
 }
 
 void TraceReceivedText(const char* text, std::size_t size) {

@@ -1,11 +1,12 @@
-// Telegram exchange with the translator and the readable trace of every
-// telegram in the host's log.
+// Telegram exchange with the translator over an open device, and the
+// readable trace of every telegram in the host's log. The protocol above it
+// reaches the line only through these functions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "vorev/lum.h"
+#include "serial/serial_platform.h"
 
 namespace vorev {
 
@@ -14,31 +15,32 @@ constexpr char kTraceReceived[] = "DCE: ";
 
 // Discards stale input, logs and traces the telegram, writes it. True when
 // every byte was written.
-bool SendStr(const StationContext& station, const char* bytes, std::int32_t length);
+bool SendStr(PortHandle port, const char* bytes, std::int32_t length);
 
 // Sends a zero-terminated telegram text.
-bool SendText(const StationContext& station, const char* text);
+bool SendText(PortHandle port, const char* text);
 
-// Reads exactly `count` bytes into `buffer` within the station's read
+// Reads exactly `count` bytes into `buffer` within the device's read
 // time-out. The bytes that arrived stay at the start of the buffer; nothing
 // is terminated, traced or logged.
-bool ReceiveStr(const StationContext& station, char* buffer, std::int32_t count);
+bool ReceiveStr(PortHandle port, char* buffer, std::int32_t count);
 
 // Swallows what the line still delivers until it stays quiet for 40 ms, then
-// puts the station's own read time-out back in force. A line that never falls
-// quiet is drained for at most kDrainMaxBytes bytes or kDrainMaxMs ms.
-void DrainInput(const StationContext& station);
+// puts the read time-out `timeoutUnits` (10 ms units) in force. A line that
+// never falls quiet is drained for at most kDrainMaxBytes bytes or kDrainMaxMs
+// ms.
+void DrainInput(PortHandle port, std::int32_t timeoutUnits);
 constexpr std::int32_t kDrainMaxBytes = 4096;
 constexpr std::uint32_t kDrainMaxMs = 5000;
 
+// Discards waiting input (as before every telegram), for at most 500 ms.
+void DiscardInput(PortHandle port);
+
+// One of the protocol's fixed pauses between exchanges.
+void PauseExchange(std::uint32_t ms);
+
 // Logs an empty line, then the bytes twenty to a line behind `prefix`.
 void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length);
-
-// Length of the text in `buffer`: up to its first zero byte, at most `size`.
-std::size_t TextLength(const char* buffer, std::size_t size);
-
-// True when the text in `buffer` (as TextLength bounds it) contains `wanted`.
-bool TextContains(const char* buffer, std::size_t size, const char* wanted);
 
 // Logs "VOREV: Received..." and traces `text` (up to its first zero byte,
 // never beyond `size` bytes) as received.

@@ -19,7 +19,6 @@ constexpr BaudEntry kBaudTable[] = {
     {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600},
 };
 
-constexpr char kNullDeviceName[] = "NUL";
 constexpr char kNullDevicePath[] = "/dev/null";
 constexpr char kDeviceFolder[] = "/dev/";
 constexpr char kComPortFolder[] = "/dev/ttyS";

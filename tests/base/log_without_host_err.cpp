@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "host/log.h"
+#include "base/log.h"
 
 int main() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chiller/link.h"
@@ -111,7 +112,7 @@ TEST(OpenChiller, OpensWithLinkPasswordAfterAPause) {
     StationContext station = Station(1);
     line.Expect("open link 00,01\r", std::string(74, 'L'));
     line.Expect("k4w\r", std::string(40, 'K'));
-    EXPECT_FALSE(vorev::OpenChiller(station));
+    EXPECT_TRUE(vorev::OpenChiller(station));
     EXPECT_EQ(line.Pauses(), std::vector<std::uint32_t>{250});
     const Lines log = CapturedTexts();
     EXPECT_EQ(log.front(), "LUMSO: Opening Chiller...");
@@ -125,7 +126,7 @@ TEST(OpenChiller, FailuresOfEitherReply) {
         ScriptedLine line;
         StationContext station = Station(1);
         line.Expect("open link 00,01\r", std::string(73, 'L'));
-        EXPECT_TRUE(vorev::OpenChiller(station));
+        EXPECT_FALSE(vorev::OpenChiller(station));
         EXPECT_TRUE(line.Pauses().empty());
         EXPECT_EQ(line.Writes(), Lines{"open link 00,01\r"});
         EXPECT_EQ(CapturedTexts().back(), "VOREV() OpenChiller() failed");
@@ -135,7 +136,7 @@ TEST(OpenChiller, FailuresOfEitherReply) {
         StationContext station = Station(1);
         line.Expect("open link 00,01\r", std::string(74, 'L'));
         line.Expect("k4w\r", std::string(39, 'K'));
-        EXPECT_TRUE(vorev::OpenChiller(station));
+        EXPECT_FALSE(vorev::OpenChiller(station));
         EXPECT_EQ(line.Pauses(), std::vector<std::uint32_t>{250});
         EXPECT_EQ(CapturedTexts().back(), "VOREV() OpenChiller() Entering password failed");
     }
@@ -146,7 +147,7 @@ TEST(CloseChiller, AnsweredOrSilentTranslator) {
         ScriptedLine line;
         StationContext station = Station(0);
         line.Expect("close link\r", std::string(59, 'C') + "extra");
-        EXPECT_FALSE(vorev::CloseChiller(station));
+        EXPECT_TRUE(vorev::CloseChiller(station));
         EXPECT_EQ(line.Pauses(), std::vector<std::uint32_t>{250});
         EXPECT_EQ(line.WaitingBytes(), 0u);  // the rest was discarded
     }
@@ -155,11 +156,75 @@ TEST(CloseChiller, AnsweredOrSilentTranslator) {
         StationContext station = Station(1);
         line.Expect("close link\r");
         line.Arrive("late", 2500);
-        EXPECT_TRUE(vorev::CloseChiller(station));
+        EXPECT_FALSE(vorev::CloseChiller(station));
         EXPECT_TRUE(line.Pauses().empty());
         EXPECT_EQ(line.Writes(), Lines{"close link\r"});
         line.AdvanceMs(2000);
         EXPECT_EQ(line.WaitingBytes(), 4u);
+    }
+}
+
+// The session state moves only where the exchanges succeed: a reopen whose
+// close succeeded but whose open failed leaves the link noted open, so the
+// next write closes it again before opening.
+TEST(LogOnAndOpenLink, StepsAndSessionStateOfEachCase) {
+    const std::string password = std::string(1, vorev::kXlLogonPasswordDigit) + "\r";
+    struct Case {
+        const char* name;
+        std::int32_t translator;
+        std::uint8_t loggedOn;
+        std::int32_t chillerOpen;
+        vorev::OpenLink open;
+        std::vector<std::pair<std::string, std::string>> exchanges;
+        vorev::LinkFailure failure;
+        std::uint8_t loggedOnAfter;
+        std::int32_t chillerOpenAfter;
+    };
+    const std::pair<std::string, std::string> openLink{"open link 00,01\r", std::string(74, 'L')};
+    const std::pair<std::string, std::string> linkPassword{"k4w\r", std::string(40, 'K')};
+    const std::pair<std::string, std::string> closeLink{"close link\r", std::string(59, 'C')};
+    const Case cases[] = {
+        {"york talk logon", 0, 0, 0, vorev::OpenLink::kReopen, {{"access\r", std::string(20, 'A')}},
+         vorev::LinkFailure::kNone, 1, 0},
+        {"york talk logon fails", 0, 0, 0, vorev::OpenLink::kKeepOpen, {{"access\r", "A"}},
+         vorev::LinkFailure::kLogon, 0, 0},
+        {"xl logon and open", 1, 0, 0, vorev::OpenLink::kKeepOpen,
+         {{"logon\r", kPrompt}, {password, kWelcome}, openLink, linkPassword}, vorev::LinkFailure::kNone, 1, 1},
+        {"xl open link kept", 1, 1, 1, vorev::OpenLink::kKeepOpen, {}, vorev::LinkFailure::kNone, 1, 1},
+        {"xl open link reopened", 1, 1, 1, vorev::OpenLink::kReopen, {closeLink, openLink, linkPassword},
+         vorev::LinkFailure::kNone, 1, 1},
+        {"xl close fails", 1, 1, 1, vorev::OpenLink::kReopen, {{"close link\r", "C"}},
+         vorev::LinkFailure::kCloseLink, 1, 1},
+        {"xl reopen fails after close", 1, 1, 1, vorev::OpenLink::kReopen, {closeLink, {"open link 00,01\r", "L"}},
+         vorev::LinkFailure::kOpenLink, 1, 1},
+        {"xl open fails", 1, 1, 0, vorev::OpenLink::kKeepOpen, {openLink, {"k4w\r", "K"}},
+         vorev::LinkFailure::kOpenLink, 1, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedLine line;
+        StationContext station = Station(c.translator);
+        station.loggedOn = c.loggedOn;
+        station.chillerOpen = c.chillerOpen;
+        Lines telegrams;
+        for (const auto& exchange : c.exchanges) {
+            line.Expect(exchange.first, exchange.second);
+            telegrams.push_back(exchange.first);
+        }
+        EXPECT_EQ(vorev::LogOnAndOpenLink(station, c.open), c.failure) << c.name;
+        EXPECT_EQ(line.Writes(), telegrams) << c.name;
+        EXPECT_EQ(station.loggedOn, c.loggedOnAfter) << c.name;
+        EXPECT_EQ(station.chillerOpen, c.chillerOpenAfter) << c.name;
+    }
+}
+
+TEST(CloseChillerAfterWrite, NotesTheLinkClosedOnlyWhenAnswered) {
+    for (const bool answered : {true, false}) {
+        ScriptedLine line;
+        StationContext station = Station(1);
+        station.chillerOpen = 1;
+        line.Expect("close link\r", answered ? std::string(59, 'C') : "C");
+        EXPECT_EQ(vorev::CloseChillerAfterWrite(station), answered);
+        EXPECT_EQ(station.chillerOpen, answered ? 0 : 1);
     }
 }
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/log.h"
 #include "chiller/tag_parse.h"
-#include "host/log.h"
 #include "support/host_log.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/text.h"
 #include "fuzz_input.h"
 #include "serial/telegram.h"
 

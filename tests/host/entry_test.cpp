@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "support/host_log.h"
 #include "vorev/lum.h"
 
 namespace {
@@ -90,6 +92,68 @@ TEST(LumMain, NullRequestOrInfoBlockIsRefused) {
     EXPECT_EQ(LumMain(nullptr), LUM_REFUSED);
     DriverRequest request{nullptr, LUM_GET_DRIVER_INFO, 0, 0, nullptr};
     EXPECT_EQ(LumMain(&request), LUM_REFUSED);
+}
+
+// A request without the context or parameter block its command needs is
+// refused before the command does anything; only the three commands that log
+// every call (BlockParse, SingleRead, BlockWrite) still log it.
+TEST(LumMain, MissingContextOrParamsAreRefusedAsEachCommandDoes) {
+    using Lines = std::vector<std::string>;
+    const std::string blockParseLine = "VOREV: BlockParse called tag ''";
+    const std::string singleReadLine = "VOREV: SIngleRead failed. Not supported. Tag ''";
+    const std::string blockWriteLine = "VOREV: BlockWrite() not supported. Tag ''";
+    struct Case {
+        std::int32_t command;
+        bool withContext;
+        std::int32_t result;
+        Lines log;
+    };
+    const Case cases[] = {
+        {LUM_COLD_START, false, LUM_REFUSED, {}},
+        {LUM_COLD_START, true, LUM_REFUSED, {}},
+        {LUM_WARM_START, false, LUM_REFUSED, {}},
+        {LUM_WARM_START, true, LUM_REFUSED, {}},
+        {LUM_SINGLE_PARSE, false, LUM_REFUSED, {}},
+        {LUM_SINGLE_PARSE, true, LUM_REFUSED, {}},
+        {LUM_BLOCK_PARSE, false, LUM_REFUSED, {blockParseLine}},
+        {LUM_BLOCK_PARSE, true, LUM_REFUSED, {blockParseLine}},
+        {LUM_SINGLE_READ, false, LUM_REFUSED, {singleReadLine}},
+        {LUM_SINGLE_READ, true, LUM_REFUSED, {singleReadLine}},
+        {LUM_BLOCK_READ, false, LUM_REFUSED, {}},
+        {LUM_BLOCK_READ, true, LUM_REFUSED, {}},
+        {LUM_SINGLE_WRITE, false, LUM_REFUSED, {}},
+        {LUM_SINGLE_WRITE, true, LUM_REFUSED, {}},
+        {LUM_BLOCK_WRITE, false, LUM_REFUSED, {blockWriteLine}},
+        {LUM_BLOCK_WRITE, true, LUM_REFUSED, {blockWriteLine}},
+        {LUM_END_LUM, false, LUM_REFUSED, {}},
+        {LUM_CLOSE_COM, false, LUM_REFUSED, {}},
+        {LUM_REOPEN_COM, false, LUM_REFUSED, {}},
+        {LUM_GET_DRIVER_INFO, false, LUM_DONE, {}},
+        {LUM_GET_DRIVER_INFO, true, LUM_REFUSED, {}},
+        {LUM_CHANGE_LUM_PARAMS, false, LUM_REFUSED, {}},
+        {LUM_CHANGE_LUM_PARAMS, true, LUM_REFUSED, {}},
+    };
+    for (const Case& c : cases) {
+        StationContext context;
+        std::memset(&context, 0, sizeof context);
+        const StationContext before = context;
+        // Without the context the command gets a zero-filled block of any
+        // kind; with the context, no block.
+        union {
+            DriverInfo info;
+            ColdStartParams coldStart;
+            ChangeLumParams change;
+            ParseParams parse;
+            BlockReadParams block;
+        } params;
+        std::memset(&params, 0, sizeof params);
+        DriverRequest request{c.withContext ? &context : nullptr, c.command, 1, 0,
+                              c.withContext ? nullptr : &params};
+        vorev_test::ClearLog();
+        EXPECT_EQ(LumMain(&request), c.result) << "command " << c.command << " context " << c.withContext;
+        EXPECT_EQ(vorev_test::CapturedTexts(), c.log) << "command " << c.command << " context " << c.withContext;
+        EXPECT_EQ(std::memcmp(&context, &before, sizeof context), 0) << "command " << c.command;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -147,6 +148,78 @@ TEST(PosixOpen, MissingDeviceGives1AndANonTerminalGives4) {
     EXPECT_EQ(OpenLine(file, k9600, &handle), vorev::kComGetStateFailed);
     EXPECT_EQ(handle, 0u);
     EXPECT_EQ(vorev_test::OpenDescriptorCount(), descriptors);
+    unlink(file);
+}
+
+// Each failed open leaves its code and the system's error of the call that
+// failed for the thread that opened; a successful open clears them.
+TEST(PosixOpen, AFailedOpenKeepsItsCodeAndTheSystemErrorForItsThread) {
+    char file[] = "/tmp/vorev-plain-XXXXXX";
+    const int fd = mkstemp(file);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    PtyPair locked;
+    ASSERT_TRUE(locked.ok());
+    const int locker = open(locked.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(locker, 0);
+    ASSERT_EQ(flock(locker, LOCK_EX | LOCK_NB), 0);
+    PtyPair free;
+    ASSERT_TRUE(free.ok());
+
+    struct Case {
+        std::string name;
+        LineSettings line;
+        std::int32_t code;
+        std::uint32_t osError;
+    };
+    const Case cases[] = {
+        {"/dev/vorev-no-such-device", k9600, vorev::kComOpenFailed, ENOENT},
+        {"vorev-no-such-device", k9600, vorev::kComOpenFailed, ENOENT},
+        {"/tmp", k9600, vorev::kComOpenFailed, EISDIR},
+        {"", k9600, vorev::kComOpenFailed, 0},  // no path, no system call
+        {file, k9600, vorev::kComGetStateFailed, ENOTTY},
+        {locked.slavePath, k9600, vorev::kComOpenFailed, EWOULDBLOCK},
+        {free.slavePath, LineSettings{14400, 8, 0, 0, 0}, vorev::kComSetStateFailed, 0},  // refused, not failed
+        {free.slavePath, k9600, vorev::kComOk, 0},
+    };
+    for (const Case& c : cases) {
+        // A failure first, so that a success is seen to clear what it left.
+        PortHandle handle = 0;
+        ASSERT_EQ(OpenLine("/dev/vorev-no-such-device", k9600, &handle), vorev::kComOpenFailed);
+        EXPECT_EQ(OpenLine(c.name, c.line, &handle), c.code) << c.name;
+        const vorev::OpenFailure failure = vorev::LastOpenFailure();
+        EXPECT_EQ(failure.code, c.code) << c.name;
+        EXPECT_EQ(failure.osError, c.osError) << c.name << ": " << std::strerror(static_cast<int>(failure.osError));
+        if (handle != 0) {
+            EXPECT_EQ(ComClose(handle), vorev::kComOk);
+        }
+    }
+
+    PortSettings settings{};
+    std::memcpy(settings.name, "ttyVOREV404", 11);
+    settings.baud = 9600;
+    settings.dataBits = 8;
+    EXPECT_EQ(vorev::OpenPort(settings), 0u);
+    EXPECT_EQ(vorev::LastOpenFailure().code, vorev::kComOpenFailed);
+    EXPECT_EQ(vorev::LastOpenFailure().osError, static_cast<std::uint32_t>(ENOENT));
+
+    // Another thread's opens, failed or not, leave this thread's failure be.
+    vorev::OpenFailure otherThread{-1, 1};
+    std::thread other([&] {
+        PortHandle handle = 0;
+        otherThread = vorev::LastOpenFailure();  // nothing opened on it yet
+        EXPECT_EQ(OpenLine(file, k9600, &handle), vorev::kComGetStateFailed);
+        EXPECT_EQ(vorev::LastOpenFailure().osError, static_cast<std::uint32_t>(ENOTTY));
+        EXPECT_EQ(OpenLine(free.slavePath, k9600, &handle), vorev::kComOk);
+        EXPECT_EQ(ComClose(handle), vorev::kComOk);
+    });
+    other.join();
+    EXPECT_EQ(otherThread.code, vorev::kComOk);
+    EXPECT_EQ(otherThread.osError, 0u);
+    EXPECT_EQ(vorev::LastOpenFailure().code, vorev::kComOpenFailed);
+    EXPECT_EQ(vorev::LastOpenFailure().osError, static_cast<std::uint32_t>(ENOENT));
+
+    close(locker);
     unlink(file);
 }
 

@@ -7,6 +7,7 @@
 #include "serial/telegram.h"
 #include "support/host_log.h"
 #include "support/scripted_line.h"
+#include "vorev/lum.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(SendStr, PurgesLogsTracesThenWrites) {
     Station station;
     line.Arrive("stale reply");
     line.Expect("logoff\r");
-    EXPECT_TRUE(vorev::SendStr(station.context, "logoff\r", 7));
+    EXPECT_TRUE(vorev::SendStr(station.context.port, "logoff\r", 7));
     EXPECT_EQ(line.WaitingBytes(), 0u);
     EXPECT_EQ(line.Writes(), Lines{"logoff\r"});
     const auto log = CapturedLog();
@@ -84,10 +85,10 @@ TEST(SendStr, FailedOrShortWriteIsFalseButStillTraced) {
     ScriptedLine line;
     Station station;
     line.writeShortBy = 1;
-    EXPECT_FALSE(vorev::SendStr(station.context, "access\r", 7));
+    EXPECT_FALSE(vorev::SendStr(station.context.port, "access\r", 7));
     line.writeShortBy = 0;
     line.failWrites = true;
-    EXPECT_FALSE(vorev::SendStr(station.context, "access\r", 7));
+    EXPECT_FALSE(vorev::SendStr(station.context.port, "access\r", 7));
     EXPECT_EQ(CapturedTexts(), (Lines{"VOREV: SendStr() sending...", "", "DTE: access<Cr>",
                                       "VOREV: SendStr() sending...", "", "DTE: access<Cr>"}));
 }
@@ -97,11 +98,11 @@ TEST(TelegramLayer, StationWithoutDeviceFailsCleanly) {
     Station station;
     station.context.port = 0;
     line.Arrive("ignored");
-    EXPECT_FALSE(vorev::SendStr(station.context, "logoff\r", 7));
+    EXPECT_FALSE(vorev::SendStr(station.context.port, "logoff\r", 7));
     EXPECT_EQ(CapturedTexts(), (Lines{"VOREV: SendStr() sending...", "", "DTE: logoff<Cr>"}));
     char buffer[8] = {};
-    EXPECT_FALSE(vorev::ReceiveStr(station.context, buffer, 4));
-    vorev::DrainInput(station.context);
+    EXPECT_FALSE(vorev::ReceiveStr(station.context.port, buffer, 4));
+    vorev::DrainInput(station.context.port, station.context.timeout);
     EXPECT_EQ(line.NowMs(), 0u);
     EXPECT_TRUE(line.Writes().empty());
 }
@@ -111,12 +112,12 @@ TEST(ReceiveStr, ExactCountLongerAndShorterReplies) {
     Station station;
     char buffer[32] = {};
     line.Arrive("0123456789ABCDEFGHIJ-rest");
-    EXPECT_TRUE(vorev::ReceiveStr(station.context, buffer, 20));
+    EXPECT_TRUE(vorev::ReceiveStr(station.context.port, buffer, 20));
     EXPECT_EQ(std::string(buffer), "0123456789ABCDEFGHIJ");
     EXPECT_EQ(line.WaitingBytes(), 5u);  // waits for the next SendStr or drain
 
     std::memset(buffer, 0, sizeof buffer);
-    EXPECT_FALSE(vorev::ReceiveStr(station.context, buffer, 20));
+    EXPECT_FALSE(vorev::ReceiveStr(station.context.port, buffer, 20));
     EXPECT_EQ(std::string(buffer), "-rest");  // nothing appended, nothing terminated
     EXPECT_TRUE(CapturedTexts().empty());
 }
@@ -125,7 +126,7 @@ TEST(DrainInput, QuietLineCostsOneShortWaitThenTheStationTimeOutIsInForce) {
     ScriptedLine line;
     Station station;
     station.context.timeout = 25;
-    vorev::DrainInput(station.context);
+    vorev::DrainInput(station.context.port, station.context.timeout);
     EXPECT_EQ(line.NowMs(), 40u);
     EXPECT_EQ(line.ReadTimeoutMs(), 250u);
     EXPECT_EQ(line.TimeoutsSetMs(), (std::vector<std::uint32_t>{40, 250}));
@@ -136,7 +137,7 @@ TEST(DrainInput, SwallowsWhatArrivesUntilTheLineFallsQuiet) {
     Station station;
     line.Arrive("late bytes", 0, 30);  // 30 ms apart: under the 40 ms quiet time
     line.Arrive("after", 400);
-    vorev::DrainInput(station.context);
+    vorev::DrainInput(station.context.port, station.context.timeout);
     EXPECT_EQ(line.WaitingBytes(), 0u);
     EXPECT_EQ(line.NowMs(), 270u + 40u);
     EXPECT_TRUE(CapturedTexts().empty());  // discarded bytes are not traced
@@ -155,7 +156,7 @@ TEST(DrainInput, ALineThatNeverFallsQuietIsBounded) {
         Station station;
         const std::size_t sent = 20000;
         line.Arrive(std::string(sent, 'n'), 0, c.byteMs);
-        vorev::DrainInput(station.context);
+        vorev::DrainInput(station.context.port, station.context.timeout);
         const std::size_t left = sent - line.ReadRequests().size();
         EXPECT_LE(line.ReadRequests().size(), c.maxDrained) << c.byteMs;
         EXPECT_GT(left, 0u);

@@ -16,6 +16,12 @@ using HostErrFunction = int (*)(int level, const char* format, ...);
 // Formats one line and hands it to the host as err(level, "%s", line), so no
 // text from the line or the host ever reaches a format string. Lines are cut
 // at kMaxLogLine characters.
+//
+// Every text the driver logs, wherever it is written, is kept byte for byte
+// as hosts have always received it, misspellings ("Illegat", "successfuly",
+// "succesful", "SIngleWrite", "SIngleRead") and mixed prefixes ("VOREV: ",
+// "VorEV : ", "VorEV: ", "VOREV() ", "LUMSO: ", "LUMSYO> ") included: hosts
+// and their users match on these lines. Never correct or unify one.
 void LogLine(int level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))

@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "host/log.h"
+#include "base/log.h"
 
 namespace vorev {
 namespace {
