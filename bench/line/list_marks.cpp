@@ -17,9 +17,7 @@ double g_failed[kMaxMarks];
 std::size_t g_sentCount = 0;
 std::size_t g_failedCount = 0;
 
-bool StartsWith(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 void Mark(int, const char* line, int) {
     const double now = WallSeconds();
@@ -35,9 +33,7 @@ void ArmListMarks() {
     vorev_test::ObserveLines(&Mark);
 }
 
-void DisarmListMarks() {
-    vorev_test::ObserveLines(nullptr);
-}
+void DisarmListMarks() { vorev_test::ObserveLines(nullptr); }
 
 std::size_t TimedOutListReads(double* durations, std::size_t capacity) {
     std::size_t count = 0;

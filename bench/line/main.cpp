@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "simulated_station.h"
 #include "options.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 #include "support/host_log.h"
 #include "support/simulator_process.h"
 
@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorev_line_bench: no working directory under /tmp\n");
         return 1;
     }
-    std::printf("vorev_line_bench: %s against %s\n", options.library.c_str(),
-                vorev_test::BuiltSimulatorPath().c_str());
+    std::printf("vorev_line_bench: %s against %s\n", options.library.c_str(), vorev_test::BuiltSimulatorPath().c_str());
     if (options.keep) {
         KeepFiles();
         std::printf("working directory (kept): %s\n", work.c_str());

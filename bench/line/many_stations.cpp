@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "simulated_station.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "simulated_station.h"
 #include "line_time.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {
@@ -140,22 +140,26 @@ StationFigures MeasureOperations(SimulatedStation& simulated, int reads, int wri
         return figures;
     }
     for (int i = 0; i < reads; ++i) {
-        Measure(simulated, transcript, [&] { return vorev_test::BlockRead(station, kBenchUnit, values); }, &figures.blockRead);
+        Measure(
+            simulated, transcript, [&] { return vorev_test::BlockRead(station, kBenchUnit, values); },
+            &figures.blockRead);
     }
     for (int i = 0; i < writes; ++i) {
         const float setpoint = i % 2 == 0 ? 45.5f : 44.0f;
-        Measure(simulated, transcript,
-                [&] {
-                    return vorev_test::SingleWrite(station, kBenchUnitControlTag,
-                                                   vorev_test::SetpointPoint(simulated.kind), setpoint);
-                },
-                &figures.setpointWrite);
+        Measure(
+            simulated, transcript,
+            [&] {
+                return vorev_test::SingleWrite(station, kBenchUnitControlTag, vorev_test::SetpointPoint(simulated.kind),
+                                               setpoint);
+            },
+            &figures.setpointWrite);
     }
     for (int i = 0; i < writes; ++i) {
         const float state = i % 2 == 0 ? 1.0f : 0.0f;
-        Measure(simulated, transcript,
-                [&] { return vorev_test::SingleWrite(station, kBenchUnitControlTag, vorev_test::kRunContact, state); },
-                &figures.switchWrite);
+        Measure(
+            simulated, transcript,
+            [&] { return vorev_test::SingleWrite(station, kBenchUnitControlTag, vorev_test::kRunContact, state); },
+            &figures.switchWrite);
     }
     const int failures = figures.blockRead.failures + figures.setpointWrite.failures + figures.switchWrite.failures;
     figures.ok = failures == 0;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "baseline_client.h"
-#include "simulated_station.h"
 #include "floor_reader.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {

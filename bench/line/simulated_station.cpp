@@ -27,9 +27,7 @@ bool LoadDriver(const std::string& path, std::string* error) {
     return true;
 }
 
-void KeepFiles() {
-    g_keepFiles = true;
-}
+void KeepFiles() { g_keepFiles = true; }
 
 std::unique_ptr<SimulatedStation> StartSimulated(int number, int kind, long baud, bool withTranscript,
                                                  const std::vector<std::string>& extra) {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "simulated_station.h"
 #include "list_marks.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {

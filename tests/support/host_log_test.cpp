@@ -24,7 +24,7 @@ void RecordLine(int level, const char* text, int length) {
 }
 
 class HostLog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vorev_test::ClearLog();
         vorev_test::ClearLinesOfThisThread();
