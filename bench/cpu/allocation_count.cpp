@@ -82,6 +82,12 @@ OwnerScope::~OwnerScope() {
     t_owner = previous_;
 }
 
+Owner SwapOwner(Owner owner) {
+    const Owner previous = t_owner;
+    t_owner = owner;
+    return previous;
+}
+
 void ResetAllocationCounts() {
     t_driver = 0;
     t_line = 0;

@@ -1,7 +1,8 @@
 // Heap allocations of the benchmark thread, counted per owner: who was
-// running when the allocation was made. The driver, the scripted line and the
-// host's err each run inside an OwnerScope; everything else (the benchmark's
-// own setup, Google Benchmark) is counted nowhere.
+// running when the allocation was made. The driver and the scripted line each
+// run inside an OwnerScope, the host's err inside the bracket the harness
+// puts around it; everything else (the benchmark's own setup, Google
+// Benchmark) is counted nowhere.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ public:
 private:
     Owner previous_;
 };
+
+// Sets the owner and returns the one before it: for an owner whose span is
+// not a C++ block (the host's err, bracketed by the test host's log).
+Owner SwapOwner(Owner owner);
 
 void ResetAllocationCounts();
 AllocationCounts CurrentAllocationCounts();

@@ -3,9 +3,21 @@
 #include <deque>
 
 #include "serial/serial_platform.h"
+#include "support/host_log.h"
 
 namespace vorev_bench {
 namespace {
+
+// The owner err interrupted, to go back to as it returns; err does not nest.
+thread_local Owner t_beforeErr = Owner::kNone;
+
+void CountErrAsHost(bool entering) {
+    if (entering) {
+        t_beforeErr = SwapOwner(Owner::kHost);
+    } else {
+        SwapOwner(t_beforeErr);
+    }
+}
 
 // The scripted line's platform, as it installed it.
 const vorev::SerialPlatform* g_scripted = nullptr;
@@ -64,6 +76,11 @@ constexpr vorev::SerialPlatform kOwnedLine{&Open,         &Close,    &GetReadTim
                                            &Now};
 
 }  // namespace
+
+void UseHostLog() {
+    vorev_test::KeepLog(vorev_test::LogKeeping::kCountOnly);
+    vorev_test::BracketCalls(&CountErrAsHost);
+}
 
 BenchLine::BenchLine() {
     g_scripted = &vorev::ActivePlatform();

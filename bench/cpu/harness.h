@@ -33,6 +33,13 @@ private:
     vorev_test::ScriptedLine line_;  // installs itself; removes itself last
 };
 
+// The host's err is the test host's (support/host_log.h), set up as a host
+// that throws its log away: each line formatted, counted and dropped, so the
+// log path costs its CPU time and the console stays quiet. What err
+// allocates is counted as the host's, not the driver's. Called once, before
+// any benchmark runs.
+void UseHostLog();
+
 // LumMain, with allocations counted against the driver.
 inline std::int32_t CallDriver(DriverRequest& request) {
     const OwnerScope driver(Owner::kDriver);

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     if (!vorev_bench::CountsMalloc()) {
         std::fprintf(stderr, "vorev_bench: malloc is not interposed in this build; only operator new is counted\n");
     }
+    vorev_bench::UseHostLog();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (vorev_bench::AnyBenchmarkFailed()) {

@@ -19,10 +19,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver_station.h"
 #include "options.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
+#include "support/host_log.h"
+#include "support/simulator_process.h"
 
 namespace vorev_line {
 namespace {
@@ -61,9 +63,12 @@ int main(int argc, char** argv) {
     }
     // A baseline client that dies must not end this program through its pipe.
     signal(SIGPIPE, SIG_IGN);
+    // The host throws the driver's lines away; the read time-out part
+    // watches them as they come (list_marks.h).
+    vorev_test::KeepLog(vorev_test::LogKeeping::kCountOnly);
     std::string error;
     if (!LoadDriver(options.library, &error)) {
-        std::fprintf(stderr, "vorev_line_bench: cannot load %s: %s\n", options.library.c_str(), error.c_str());
+        std::fprintf(stderr, "vorev_line_bench: %s\n", error.c_str());
         return 1;
     }
     if (!OpenMarkdown(options.markdown)) {
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vorev_line_bench: no working directory under /tmp\n");
         return 1;
     }
-    std::printf("vorev_line_bench: %s against %s\n", options.library.c_str(), VOREV_TRANSLATOR_SIM);
+    std::printf("vorev_line_bench: %s against %s\n", options.library.c_str(), vorev_test::BuiltSimulatorPath().c_str());
     if (options.keep) {
         KeepFiles();
         std::printf("working directory (kept): %s\n", work.c_str());

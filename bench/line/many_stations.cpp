@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "driver_station.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {
@@ -81,7 +81,7 @@ ManyStationsFigures MeasureManyStations(int stations, long baud, double seconds,
         StationLoop& loop = loops[i];
         while (WallSeconds() < end) {
             const double readStart = WallSeconds();
-            if (BlockRead(simulated[i]->station, values) == LUM_DONE) {
+            if (vorev_test::BlockRead(simulated[i]->station, kBenchUnit, values) == LUM_DONE) {
                 loop.readSeconds.push_back(WallSeconds() - readStart);
             } else {
                 ++loop.failures;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "driver_station.h"
 #include "line_time.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {
@@ -128,29 +128,38 @@ Summary OperationFigures::BytesIn() const {
 StationFigures MeasureOperations(SimulatedStation& simulated, int reads, int writes) {
     StationFigures figures;
     figures.baud = simulated.baud;
-    figures.kind = simulated.station.kind;
-    Station& station = simulated.station;
+    figures.kind = simulated.kind;
+    vorev_test::Station& station = simulated.station;
     TranscriptReader transcript(simulated.transcript);
     float values[LUM_VALUES_PER_BLOCK] = {};
 
     // The first read logs on, after the purge of the logoff reply that
     // ColdStart left waiting: it is not a steady-state read.
-    if (!transcript.Skip() || BlockRead(station, values) != LUM_DONE || !transcript.Skip()) {
+    if (!transcript.Skip() || vorev_test::BlockRead(station, kBenchUnit, values) != LUM_DONE || !transcript.Skip()) {
         figures.failure = "the first block read (with logon) failed";
         return figures;
     }
     for (int i = 0; i < reads; ++i) {
-        Measure(simulated, transcript, [&] { return BlockRead(station, values); }, &figures.blockRead);
+        Measure(
+            simulated, transcript, [&] { return vorev_test::BlockRead(station, kBenchUnit, values); },
+            &figures.blockRead);
     }
     for (int i = 0; i < writes; ++i) {
         const float setpoint = i % 2 == 0 ? 45.5f : 44.0f;
-        Measure(simulated, transcript, [&] { return WritePoint(station, SetpointPoint(station.kind), setpoint); },
-                &figures.setpointWrite);
+        Measure(
+            simulated, transcript,
+            [&] {
+                return vorev_test::SingleWrite(station, kBenchUnitControlTag, vorev_test::SetpointPoint(simulated.kind),
+                                               setpoint);
+            },
+            &figures.setpointWrite);
     }
     for (int i = 0; i < writes; ++i) {
         const float state = i % 2 == 0 ? 1.0f : 0.0f;
-        Measure(simulated, transcript, [&] { return WritePoint(station, SwitchPoint(station.kind), state); },
-                &figures.switchWrite);
+        Measure(
+            simulated, transcript,
+            [&] { return vorev_test::SingleWrite(station, kBenchUnitControlTag, vorev_test::kRunContact, state); },
+            &figures.switchWrite);
     }
     const int failures = figures.blockRead.failures + figures.setpointWrite.failures + figures.switchWrite.failures;
     figures.ok = failures == 0;
@@ -159,7 +168,7 @@ StationFigures MeasureOperations(SimulatedStation& simulated, int reads, int wri
 }
 
 const char* KindName(int kind) {
-    return kind == kYorkTalk ? "YORK TALK" : "XL";
+    return kind == vorev_test::kYorkTalk ? "YORK TALK" : "XL";
 }
 
 void ReportOperation(const std::string& what, const OperationFigures& op, long baud, bool judged) {

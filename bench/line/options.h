@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/driver_library.h"
+
 namespace vorev_line {
 
 struct Options {
@@ -17,7 +19,7 @@ struct Options {
     std::vector<int> stations;  // none unless asked for
     double stationSeconds = 20;
     std::string markdown;
-    std::string library = VOREV_LIBRARY;
+    std::string library = vorev_test::BuiltDriverPath();
     std::string python = "/usr/bin/python3";
     std::string baselineScript = VOREV_BASELINE_CLIENT;
     bool keep = false;  // keep the working directory (transcripts, init files)

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "baseline_client.h"
-#include "driver_station.h"
 #include "floor_reader.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {
@@ -20,13 +20,13 @@ constexpr std::int32_t kTimeoutUnits = 100;
 constexpr double kCpuTargetFactor = 10.0;
 constexpr int kFirstStation = 70;
 
-ReadSample DriverRead(Station& station) {
+ReadSample DriverRead(vorev_test::Station& station) {
     float values[LUM_VALUES_PER_BLOCK] = {};
     ReadSample sample;
     const double wall = WallSeconds();
     const double cpu = ProcessCpuSeconds();
     const long waits = ProcessWaits();
-    sample.ok = BlockRead(station, values) == LUM_DONE;
+    sample.ok = vorev_test::BlockRead(station, kBenchUnit, values) == LUM_DONE;
     sample.cpuSeconds = ProcessCpuSeconds() - cpu;
     sample.wallSeconds = WallSeconds() - wall;
     sample.waits = static_cast<double>(ProcessWaits() - waits);

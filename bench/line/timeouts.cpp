@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "driver_station.h"
-#include "host_err.h"
+#include "list_marks.h"
 #include "measure.h"
 #include "parts.h"
 #include "report.h"
+#include "simulated_station.h"
 
 namespace vorev_line {
 namespace {
@@ -33,20 +33,22 @@ struct TimeoutFigures {
 std::vector<TimeoutFigures> MeasureTimeouts(SimulatedStation& simulated, const std::vector<std::int32_t>& settings,
                                             int blockReads) {
     std::vector<TimeoutFigures> results;
-    Station& station = simulated.station;
+    vorev_test::Station& station = simulated.station;
     float values[LUM_VALUES_PER_BLOCK] = {};
     // Logs on (the access reply comes); the list replies never do.
-    BlockRead(station, values);
+    vorev_test::BlockRead(station, kBenchUnit, values);
     for (const std::int32_t units : settings) {
         TimeoutFigures figures;
         figures.units = units;
-        figures.ok = ChangeTimeout(station, units) == LUM_DONE;
+        // The same device with a new read time-out: the driver reopens it, the
+        // translator stays logged on.
+        figures.ok = vorev_test::ChangeDevice(station, simulated.device, units) == LUM_DONE;
         std::vector<double> reads;
         std::vector<double> blocks;
         for (int i = 0; figures.ok && i < blockReads; ++i) {
             ArmListMarks();
             const double start = WallSeconds();
-            const std::int32_t result = BlockRead(station, values);
+            const std::int32_t result = vorev_test::BlockRead(station, kBenchUnit, values);
             blocks.push_back(WallSeconds() - start);
             DisarmListMarks();
             double durations[kAttempts] = {};
@@ -66,7 +68,7 @@ std::vector<TimeoutFigures> MeasureTimeouts(SimulatedStation& simulated, const s
 bool RunTimeouts(const Options& options) {
     Section("Read time-out precision (block read, list never answered; 3 attempts each)");
     std::vector<std::unique_ptr<SimulatedStation>> stations;
-    stations.push_back(StartSimulated(90, kYorkTalk, kTimeoutBaud, false, {"--fault", "list:silent"}));
+    stations.push_back(StartSimulated(90, vorev_test::kYorkTalk, kTimeoutBaud, false, {"--fault", "list:silent"}));
     if (!ColdStartAll(stations, options.timeouts.front())) {
         CloseAll(stations);
         Note("the simulator did not start or ColdStart failed");

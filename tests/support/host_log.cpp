@@ -46,6 +46,7 @@ struct LineRing {
 std::atomic<LogKeeping> g_keeping{LogKeeping::kEveryLine};
 std::atomic<FormatCheck> g_formatCheck{nullptr};
 std::atomic<LineObserver> g_observer{nullptr};
+std::atomic<CallBracket> g_bracket{nullptr};
 std::atomic<std::uint64_t> g_lineCount{0};
 thread_local LineRing t_ring;
 
@@ -63,6 +64,8 @@ void KeepLog(LogKeeping keeping) { g_keeping.store(keeping); }
 void CheckFormats(FormatCheck check) { g_formatCheck.store(check); }
 
 void ObserveLines(LineObserver observer) { g_observer.store(observer); }
+
+void BracketCalls(CallBracket bracket) { g_bracket.store(bracket); }
 
 std::vector<LogEntry> CapturedLog(std::size_t from) {
     EntriesGuard guard;
@@ -123,25 +126,43 @@ void ClearLinesOfThisThread() {
 
 extern "C" VOREV_HOST_EXPORT int err(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-extern "C" VOREV_HOST_EXPORT int err(int level, const char* format, ...) {
-    using namespace vorev_test;
+namespace vorev_test {
+namespace {
+
+void Log(int level, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+
+void Log(int level, const char* format, va_list args) {
     if (const FormatCheck check = g_formatCheck.load()) check(level, format);
     char text[4096];
     int length = -1;
-    if (format != nullptr) {
-        va_list args;
-        va_start(args, format);
-        length = std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
+    if (format != nullptr) length = std::vsnprintf(text, sizeof text, format, args);
     if (length < 0) text[0] = '\0';
     g_lineCount.fetch_add(1, std::memory_order_relaxed);
     if (const LineObserver observer = g_observer.load()) observer(level, text, length);
-    if (g_keeping.load() == LogKeeping::kRecentLinesPerThread) {
-        KeepInRing(level, text);
-        return 0;
+    switch (g_keeping.load()) {
+        case LogKeeping::kCountOnly:
+            return;
+        case LogKeeping::kRecentLinesPerThread:
+            KeepInRing(level, text);
+            return;
+        case LogKeeping::kEveryLine:
+            break;
     }
     EntriesGuard guard;
     g_entries->push_back({level, format != nullptr ? format : "", text});
+}
+
+}  // namespace
+}  // namespace vorev_test
+
+extern "C" VOREV_HOST_EXPORT int err(int level, const char* format, ...) {
+    using namespace vorev_test;
+    const CallBracket bracket = g_bracket.load();
+    if (bracket != nullptr) bracket(true);
+    va_list args;
+    va_start(args, format);
+    Log(level, format, args);
+    va_end(args);
+    if (bracket != nullptr) bracket(false);
     return 0;
 }

@@ -1,8 +1,9 @@
-// The host's err for every test program, exported from its executable as a
-// host exports it: on Linux the driver looks it up by name, on Windows it
-// imports it from KESTRO.exe. err counts every line and keeps them as the
-// program chose (every line, or each thread's last ones); a program can also
-// check each call and watch each line as it comes.
+// The host's err for every test program and benchmark, exported from its
+// executable as a host exports it: on Linux the driver looks it up by name, on
+// Windows it imports it from KESTRO.exe. err counts every line and keeps them
+// as the program chose (every line, each thread's last ones, or none); a
+// program can also check each call, watch each line as it comes, and bracket
+// each call.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,10 @@ enum class LogKeeping {
     // hours logs without growing, and a failing station can still show what
     // it said itself.
     kRecentLinesPerThread,
+    // No line: each is formatted, counted and shown to the observer, then
+    // dropped, as by a host that throws its log away. For measuring the
+    // driver rather than the keeping: err neither allocates nor locks.
+    kCountOnly,
 };
 void KeepLog(LogKeeping keeping);
 
@@ -38,6 +43,14 @@ void CheckFormats(FormatCheck check);
 // could not be formatted). nullptr sets none.
 using LineObserver = void (*)(int level, const char* text, int length);
 void ObserveLines(LineObserver observer);
+
+// Called on the calling thread as err begins (`entering` true) and as it
+// returns (false), around everything err does, the check and the observer
+// included. For a program that tells the host's share of a call into the
+// driver from the driver's own (the CPU benchmarks count what err allocates
+// as the host's). nullptr sets none.
+using CallBracket = void (*)(bool entering);
+void BracketCalls(CallBracket bracket);
 
 // What LogKeeping::kEveryLine kept, from line `from` on.
 std::vector<LogEntry> CapturedLog(std::size_t from = 0);

@@ -21,6 +21,8 @@ constexpr int kStopTimeoutMs = 5000;
 
 }  // namespace
 
+std::string BuiltSimulatorPath() { return VOREV_TRANSLATOR_SIM; }
+
 SimulatorProcess::SimulatorProcess(const std::vector<std::string>& arguments) {
     int in[2];
     int out[2];
@@ -30,7 +32,7 @@ SimulatorProcess::SimulatorProcess(const std::vector<std::string>& arguments) {
         close(in[1]);
         return;
     }
-    std::vector<std::string> argv{VOREV_TRANSLATOR_SIM};
+    std::vector<std::string> argv{BuiltSimulatorPath()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back("--exit-on-stdin-eof");
     std::vector<char*> raw;

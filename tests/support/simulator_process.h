@@ -31,6 +31,9 @@ private:
     std::string device_;
 };
 
+// The simulator the build made, which SimulatorProcess runs.
+std::string BuiltSimulatorPath();
+
 // Arguments of a simulator of `kind` behind the link `link`, with `units`
 // units and the given fault rules.
 std::vector<std::string> SimulatorArguments(int kind, const std::string& link, const std::vector<std::string>& faults,

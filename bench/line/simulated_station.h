@@ -1,7 +1,8 @@
-// The real driver library, loaded with dlopen as a host loads it, one
-// station's requests through its LumMain, and simulated stations: the
-// translator simulator on a pseudo-terminal of its own, reached through a
-// short link in the working directory, with the driver's station on it.
+// The line benchmark's stations on the test host (tests/support): the driver
+// loaded from the path the run names, and stations each on a translator
+// simulator of its own, paced at a baud rate on a pseudo-terminal and reached
+// through a short link in the working directory; their cold starts and their
+// closes made all at once.
 #pragma once
 
 #include <cstddef>
@@ -11,43 +12,26 @@
 #include <thread>
 #include <vector>
 
-#include "simulator_process.h"
-#include "vorev/lum.h"
+#include "support/simulator_process.h"
+#include "support/station.h"
 
 namespace vorev_line {
 
-constexpr int kYorkTalk = 0;
-constexpr int kXl = 1;
+// The unit every station reads and writes, and the tag its writes name.
+constexpr int kBenchUnit = 1;
+constexpr char kBenchUnitControlTag[] = "C1";
 
-// Loads the library once; false (with the loader's reason) when it cannot.
+// Loads the driver at `path` for every station started afterwards; false
+// (with the loader's reason) when it cannot.
 bool LoadDriver(const std::string& path, std::string* error);
-
-struct Station {
-    StationContext context;
-    std::int32_t number;  // names the init file vorEVnn.int in the current directory
-    int kind;             // translator kind
-};
-
-// Writes the station's init file, then ColdStart (which pauses 6 s).
-std::int32_t ColdStart(Station& station, const std::string& device, std::int32_t timeoutUnits, std::uint16_t baud);
-// A block read of unit 1.
-std::int32_t BlockRead(Station& station, float (&values)[LUM_VALUES_PER_BLOCK]);
-std::int32_t WritePoint(Station& station, std::int32_t point, float value);
-// ChangeLumParams on the same device with a new read time-out; the device is
-// reopened, the translator stays logged on.
-std::int32_t ChangeTimeout(Station& station, std::int32_t timeoutUnits);
-std::int32_t CloseCom(Station& station);
-
-// The setpoint and the switch point of unit 1 for the station's kind.
-std::int32_t SetpointPoint(int kind);
-std::int32_t SwitchPoint(int kind);
 
 struct SimulatedStation {
     std::unique_ptr<vorev_test::SimulatorProcess> simulator;
     std::string device;      // the link, short enough for the driver's 11 characters
     std::string transcript;  // empty when none is kept
     long baud = 0;
-    Station station{};
+    int kind = 0;  // translator kind, written to the station's init file before its ColdStart
+    vorev_test::Station station{};
     bool started = false;
 };
 
@@ -56,7 +40,8 @@ struct SimulatedStation {
 std::unique_ptr<SimulatedStation> StartSimulated(int number, int kind, long baud, bool withTranscript,
                                                  const std::vector<std::string>& extra = {});
 
-// ColdStart of every station at once (each pauses 6 s); true when all worked.
+// Writes every station's init file, then ColdStart of every station at once
+// (each pauses 6 s); true when all worked.
 bool ColdStartAll(std::vector<std::unique_ptr<SimulatedStation>>& stations, std::int32_t timeoutUnits);
 
 // CloseCom of every station at once, then the simulators end; their files

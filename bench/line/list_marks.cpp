@@ -1,13 +1,9 @@
-#include "host_err.h"
+#include "list_marks.h"
 
-#include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "measure.h"
-
-extern "C" __attribute__((visibility("default"), format(printf, 2, 3))) int err(int level, const char* format, ...);
+#include "support/host_log.h"
 
 namespace vorev_line {
 namespace {
@@ -16,17 +12,14 @@ constexpr std::size_t kMaxMarks = 64;
 constexpr char kListSent[] = "VOREV: BlockRead() Sending 'list f02' command";
 constexpr char kListFailed[] = "VorEV: BlockRead() 'List f02' Failed.";
 
-std::atomic<bool> g_armed{false};
 double g_sent[kMaxMarks];
 double g_failed[kMaxMarks];
 std::size_t g_sentCount = 0;
 std::size_t g_failedCount = 0;
 
-bool StartsWith(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
-void Mark(const char* line) {
+void Mark(int, const char* line, int) {
     const double now = WallSeconds();
     if (StartsWith(line, kListSent) && g_sentCount < kMaxMarks) g_sent[g_sentCount++] = now;
     if (StartsWith(line, kListFailed) && g_failedCount < kMaxMarks) g_failed[g_failedCount++] = now;
@@ -37,12 +30,10 @@ void Mark(const char* line) {
 void ArmListMarks() {
     g_sentCount = 0;
     g_failedCount = 0;
-    g_armed.store(true);
+    vorev_test::ObserveLines(&Mark);
 }
 
-void DisarmListMarks() {
-    g_armed.store(false);
-}
+void DisarmListMarks() { vorev_test::ObserveLines(nullptr); }
 
 std::size_t TimedOutListReads(double* durations, std::size_t capacity) {
     std::size_t count = 0;
@@ -53,15 +44,3 @@ std::size_t TimedOutListReads(double* durations, std::size_t capacity) {
 }
 
 }  // namespace vorev_line
-
-extern "C" int err(int level, const char* format, ...) {
-    char text[4096];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    (void)level;
-    if (length < 0) return -1;
-    if (vorev_line::g_armed.load(std::memory_order_relaxed)) vorev_line::Mark(text);
-    return 0;
-}
