@@ -29,14 +29,9 @@ void Count() {
             ++t_driver;
             DriverAllocated();
             break;
-        case Owner::kLine:
-            ++t_line;
-            break;
-        case Owner::kHost:
-            ++t_host;
-            break;
-        case Owner::kNone:
-            break;
+        case Owner::kLine: ++t_line; break;
+        case Owner::kHost: ++t_host; break;
+        case Owner::kNone: break;
     }
 }
 
@@ -74,13 +69,9 @@ void* NewAlignedBlock(std::size_t size, std::align_val_t alignment) {
 
 }  // namespace
 
-OwnerScope::OwnerScope(Owner owner) : previous_(t_owner) {
-    t_owner = owner;
-}
+OwnerScope::OwnerScope(Owner owner) : previous_(t_owner) { t_owner = owner; }
 
-OwnerScope::~OwnerScope() {
-    t_owner = previous_;
-}
+OwnerScope::~OwnerScope() { t_owner = previous_; }
 
 Owner SwapOwner(Owner owner) {
     const Owner previous = t_owner;
@@ -94,9 +85,7 @@ void ResetAllocationCounts() {
     t_host = 0;
 }
 
-AllocationCounts CurrentAllocationCounts() {
-    return {t_driver, t_line, t_host};
-}
+AllocationCounts CurrentAllocationCounts() { return {t_driver, t_line, t_host}; }
 
 bool CountsMalloc() {
 #if defined(VOREV_BENCH_NO_MALLOC_INTERPOSE)

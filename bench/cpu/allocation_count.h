@@ -19,13 +19,13 @@ struct AllocationCounts {
 
 // Sets the owner for its lifetime; nests.
 class OwnerScope {
-public:
+  public:
     explicit OwnerScope(Owner owner);
     ~OwnerScope();
     OwnerScope(const OwnerScope&) = delete;
     OwnerScope& operator=(const OwnerScope&) = delete;
 
-private:
+  private:
     Owner previous_;
 };
 

@@ -22,9 +22,7 @@ constexpr std::int32_t kXl = 1;
 using Script = std::vector<std::pair<std::string, std::string>>;  // telegram, reply
 
 // A reply of the given length; the translator accepts a write with a 'P'.
-std::string Reply(std::size_t length, char first) {
-    return std::string(1, first) + std::string(length - 1, '.');
-}
+std::string Reply(std::size_t length, char first) { return std::string(1, first) + std::string(length - 1, '.'); }
 
 const Script kXlLogon = {
     {"logon\r", "\r\nPLEASE ENTER PASSWORD"},

@@ -71,9 +71,8 @@ std::uint64_t Now() {
     return g_scripted->nowMs();
 }
 
-constexpr vorev::SerialPlatform kOwnedLine{&Open,         &Close,    &GetReadTimeoutMs, &SetReadTimeoutMs,
-                                           &InputWaiting, &ReadOnce, &Write,            &Pause,
-                                           &Now};
+constexpr vorev::SerialPlatform kOwnedLine{
+    &Open, &Close, &GetReadTimeoutMs, &SetReadTimeoutMs, &InputWaiting, &ReadOnce, &Write, &Pause, &Now};
 
 }  // namespace
 
@@ -114,8 +113,6 @@ void ReportAllocations(benchmark::State& state, const AllocationCounts& counts) 
     }
 }
 
-bool AnyBenchmarkFailed() {
-    return g_failed;
-}
+bool AnyBenchmarkFailed() { return g_failed; }
 
 }  // namespace vorev_bench

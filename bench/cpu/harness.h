@@ -19,7 +19,7 @@ namespace vorev_bench {
 // allocations and time are told apart from the driver's: every call the
 // driver makes into the line runs as Owner::kLine.
 class BenchLine {
-public:
+  public:
     BenchLine();
     ~BenchLine();
     BenchLine(const BenchLine&) = delete;
@@ -29,7 +29,7 @@ public:
     // True when the driver wrote exactly the scripted telegrams.
     bool FollowedScript() const { return line_.Unexpected().empty() && line_.PendingExpectations() == 0; }
 
-private:
+  private:
     vorev_test::ScriptedLine line_;  // installs itself; removes itself last
 };
 

@@ -15,12 +15,10 @@ struct PointShape {
 };
 
 constexpr PointShape kShapes[] = {
-    {"CHW LEAVING", nullptr, 44.1, "F"},  {"CHW RETURN", nullptr, 54.3, "F"},
-    {"COND LEAVING", nullptr, 94.7, "F"}, {"EVAP PRESS", nullptr, 38.2, "PSIG"},
-    {"CHW PUMP", "ON", 0, ""},            {"COND PRESS", nullptr, 121.5, "PSIG"},
-    {"OIL PRESS", nullptr, 42.0, "PSID"}, {"COMPRESSOR", "OFF", 0, ""},
-    {"MOTOR AMPS", nullptr, 88.0, "%"},   {"VANE MOTOR", "OPEN", 0, ""},
-    {"FLOW SWITCH", "CLOSED", 0, ""},     {"OIL TEMP", nullptr, -12.25, "F"},
+    {"CHW LEAVING", nullptr, 44.1, "F"},   {"CHW RETURN", nullptr, 54.3, "F"}, {"COND LEAVING", nullptr, 94.7, "F"},
+    {"EVAP PRESS", nullptr, 38.2, "PSIG"}, {"CHW PUMP", "ON", 0, ""},          {"COND PRESS", nullptr, 121.5, "PSIG"},
+    {"OIL PRESS", nullptr, 42.0, "PSID"},  {"COMPRESSOR", "OFF", 0, ""},       {"MOTOR AMPS", nullptr, 88.0, "%"},
+    {"VANE MOTOR", "OPEN", 0, ""},         {"FLOW SWITCH", "CLOSED", 0, ""},   {"OIL TEMP", nullptr, -12.25, "F"},
     {"RUN HOURS", nullptr, 10234.5, "H"},
 };
 constexpr int kShapeCount = static_cast<int>(sizeof kShapes / sizeof kShapes[0]);

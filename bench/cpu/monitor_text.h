@@ -15,9 +15,9 @@ constexpr std::size_t kListReplyLength = 430;
 constexpr int kMonitorPages = 5;
 
 struct MonitorText {
-    std::string listReply;                       // exactly kListReplyLength bytes
+    std::string listReply;                         // exactly kListReplyLength bytes
     std::array<std::string, kMonitorPages> pages;  // each ends in "<enter>", the last in "\r*"
-    int pointLines;                              // P-lines over reply and pages
+    int pointLines;                                // P-lines over reply and pages
 };
 
 // `listTelegram` is echoed at the head of the list reply.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "harness.h"
 #include "chiller/page_decode.h"
+#include "harness.h"
 #include "monitor_text.h"
 #include "serial/telegram.h"
 

@@ -19,8 +19,7 @@ constexpr double kExitBoundSeconds = 5.0;
 
 }  // namespace
 
-bool BaselineClient::Start(const std::string& python, const std::string& script, const std::string& device,
-                           long baud) {
+bool BaselineClient::Start(const std::string& python, const std::string& script, const std::string& device, long baud) {
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
@@ -106,8 +105,6 @@ void BaselineClient::Stop() {
     fromClient_ = -1;
 }
 
-BaselineClient::~BaselineClient() {
-    Stop();
-}
+BaselineClient::~BaselineClient() { Stop(); }
 
 }  // namespace vorev_line

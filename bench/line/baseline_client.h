@@ -12,7 +12,7 @@
 namespace vorev_line {
 
 class BaselineClient {
-public:
+  public:
     BaselineClient() = default;
     ~BaselineClient();
     BaselineClient(const BaselineClient&) = delete;
@@ -24,7 +24,7 @@ public:
     ReadSample Read();
     const std::string& Failure() const { return failure_; }
 
-private:
+  private:
     // The next line the client prints, without its end; false after `seconds`.
     bool NextLine(double seconds, std::string* line);
     void Stop();

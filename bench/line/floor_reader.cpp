@@ -90,8 +90,7 @@ ReadSample FloorReader::Read() {
     const double wall = WallSeconds();
     const double cpu = ProcessCpuSeconds();
     const long waits = ProcessWaits();
-    bool ok = Send(fd_, "list f02,s01\r") &&
-              Receive(fd_, text, [](const Text& t) { return t.length >= kListReply; });
+    bool ok = Send(fd_, "list f02,s01\r") && Receive(fd_, text, [](const Text& t) { return t.length >= kListReply; });
     sample.bytesIn = text.length;
     for (int page = 0; ok && page < kPages; ++page) {
         ok = Send(fd_, "\r") && Receive(fd_, text, pageEnd);

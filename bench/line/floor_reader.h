@@ -15,7 +15,7 @@
 namespace vorev_line {
 
 class FloorReader {
-public:
+  public:
     FloorReader() = default;
     ~FloorReader();
     FloorReader(const FloorReader&) = delete;
@@ -26,7 +26,7 @@ public:
     // One block read of unit 1.
     ReadSample Read();
 
-private:
+  private:
     int fd_ = -1;
 };
 

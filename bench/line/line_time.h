@@ -37,7 +37,7 @@ struct LineCounts {
 };
 
 class TranscriptReader {
-public:
+  public:
     explicit TranscriptReader(std::string path) : path_(std::move(path)) {}
 
     // Counts the records written since the last call (or since Skip), once
@@ -47,7 +47,7 @@ public:
     // Passes over everything recorded so far.
     bool Skip();
 
-private:
+  private:
     std::string path_;
     long offset_ = 0;
 };

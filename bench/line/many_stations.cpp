@@ -28,13 +28,13 @@ struct ManyStationsFigures {
     long baud = 0;
     bool started = false;
     double windowSeconds = 0;
-    double cpuSeconds = 0;      // process CPU (user and system) in the window
+    double cpuSeconds = 0;  // process CPU (user and system) in the window
     double userSeconds = 0;
     double systemSeconds = 0;
-    double waits = 0;           // voluntary context switches: the threads' wake-ups
-    std::uint64_t reads = 0;    // successful block reads in the window
+    double waits = 0;         // voluntary context switches: the threads' wake-ups
+    std::uint64_t reads = 0;  // successful block reads in the window
     std::uint64_t failures = 0;
-    Summary readSeconds;        // wall time of each successful read
+    Summary readSeconds;  // wall time of each successful read
 
     double CoreShare() const { return windowSeconds > 0 ? cpuSeconds / windowSeconds : 0; }
 };
@@ -110,8 +110,10 @@ ManyStationsFigures MeasureManyStations(int stations, long baud, double seconds,
 
 bool RunManyStations(const Options& options) {
     Section(Format("Stations served from one process at %ld Bd (process CPU / wall)", kStationsBaud));
-    Note(Format("each station: a simulator paced at %ld Bd on its own pty, a thread doing block reads back to back "
-                "for %.0f s after all ColdStarts (made at once)", kStationsBaud, options.stationSeconds));
+    Note(
+        Format("each station: a simulator paced at %ld Bd on its own pty, a thread doing block reads back to back "
+               "for %.0f s after all ColdStarts (made at once)",
+               kStationsBaud, options.stationSeconds));
     bool ok = true;
     for (const int count : options.stations) {
         const ManyStationsFigures f = MeasureManyStations(count, kStationsBaud, options.stationSeconds, 1);

@@ -22,9 +22,9 @@ constexpr long kJudgedBaud = 9600;
 
 struct OperationSample {
     double wallSeconds;
-    double cpuSeconds;        // the whole process (getrusage), as the baseline measures itself
-    double waits;             // voluntary context switches of the process
-    double preemptions;       // involuntary ones
+    double cpuSeconds;   // the whole process (getrusage), as the baseline measures itself
+    double waits;        // voluntary context switches of the process
+    double preemptions;  // involuntary ones
     LineCounts counts;
     LineLimit limit;
 };
@@ -167,9 +167,7 @@ StationFigures MeasureOperations(SimulatedStation& simulated, int reads, int wri
     return figures;
 }
 
-const char* KindName(int kind) {
-    return kind == vorev_test::kYorkTalk ? "YORK TALK" : "XL";
-}
+const char* KindName(int kind) { return kind == vorev_test::kYorkTalk ? "YORK TALK" : "XL"; }
 
 void ReportOperation(const std::string& what, const OperationFigures& op, long baud, bool judged) {
     if (op.samples.empty()) {
@@ -182,8 +180,8 @@ void ReportOperation(const std::string& what, const OperationFigures& op, long b
            Format("%.0f/%.0f B, %.3f s, %.3f s", op.BytesOut().median, op.BytesIn().median, op.SerialLimit().median,
                   op.BenchLimit().median));
     const std::string value =
-        Format("%.3f s, ratio %.4f (max %.4f); over L_bench %.1f ms, simulator late %.1f ms", wall.median,
-               ratio.median, ratio.max, op.Excess().median * 1e3, op.SimulatorLate().median * 1e3);
+        Format("%.3f s, ratio %.4f (max %.4f); over L_bench %.1f ms, simulator late %.1f ms", wall.median, ratio.median,
+               ratio.max, op.Excess().median * 1e3, op.SimulatorLate().median * 1e3);
     if (judged) {
         Figure(what + ": wall / L_bench", value, Format("<= %.2f at %ld Bd", kBlockReadTarget, baud),
                VerdictOf(ratio.median <= kBlockReadTarget));
@@ -191,8 +189,8 @@ void ReportOperation(const std::string& what, const OperationFigures& op, long b
         Figure(what + ": wall / L_bench", value);
     }
     Figure(what + ": CPU, wake-ups, preemptions",
-           Format("%s (min %s), %.0f, %.0f", Ms(op.Cpu().median).c_str(), Ms(op.Cpu().min).c_str(),
-                  op.Waits().median, op.Preemptions().median));
+           Format("%s (min %s), %.0f, %.0f", Ms(op.Cpu().median).c_str(), Ms(op.Cpu().min).c_str(), op.Waits().median,
+                  op.Preemptions().median));
     if (op.failures > 0) Note(Format("%d of them failed", op.failures));
 }
 

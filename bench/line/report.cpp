@@ -61,9 +61,7 @@ void Note(const std::string& text) {
     std::fflush(stdout);
 }
 
-Verdict VerdictOf(bool met) {
-    return met ? Verdict::kMet : Verdict::kMissed;
-}
+Verdict VerdictOf(bool met) { return met ? Verdict::kMet : Verdict::kMissed; }
 
 std::string Format(const char* format, ...) {
     char text[512];
@@ -74,12 +72,8 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
-std::string Ms(double seconds) {
-    return Format("%.1f ms", seconds * 1e3);
-}
+std::string Ms(double seconds) { return Format("%.1f ms", seconds * 1e3); }
 
-bool AnyTargetMissed() {
-    return g_missed;
-}
+bool AnyTargetMissed() { return g_missed; }
 
 }  // namespace vorev_line

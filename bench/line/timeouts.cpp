@@ -86,8 +86,7 @@ bool RunTimeouts(const Options& options) {
         Figure(Format("read time-out %d units (%.0f ms): observed per read", t.units, setting * 1e3),
                Format("%.1f ms median (%.1f-%.1f ms, %zu reads)", t.observed.median * 1e3, t.observed.min * 1e3,
                       t.observed.max * 1e3, t.observed.count),
-               "median within 10 ms",
-               VerdictOf(std::abs(t.observed.median - setting) <= kTimeoutToleranceSeconds));
+               "median within 10 ms", VerdictOf(std::abs(t.observed.median - setting) <= kTimeoutToleranceSeconds));
         Note(Format("the whole failed block read took %.1f ms (3 x %.0f ms set)", t.blockRead.median * 1e3,
                     setting * 1e3));
     }

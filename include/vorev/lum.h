@@ -50,8 +50,8 @@ enum LumCommand {
 /* Result codes returned by LumMain. */
 enum LumResult {
     LUM_DONE = 0,
-    LUM_REFUSED = 1,       /* unsupported command or point, invalid tag, or failed on the line */
-    LUM_DEVICE_FAILED = 2  /* device open/close failed; in BlockRead also logon, link or list reply */
+    LUM_REFUSED = 1,      /* unsupported command or point, invalid tag, or failed on the line */
+    LUM_DEVICE_FAILED = 2 /* device open/close failed; in BlockRead also logon, link or list reply */
 };
 
 /* Point kinds, as character codes of the tag address's first letter. */
@@ -99,26 +99,26 @@ typedef struct StationContext {
 
 /* The record the host passes to LumMain. */
 typedef struct DriverRequest {
-    StationContext *context; /* the station's state; may be null for GetDriverInfo */
+    StationContext* context; /* the station's state; may be null for GetDriverInfo */
     int32_t command;         /* LumCommand */
     int32_t station;         /* station number; names the station's init file */
     int32_t reserved;        /* never read */
-    void *params;            /* the command's parameter block */
+    void* params;            /* the command's parameter block */
 } DriverRequest;
 
 /* GetDriverInfo: written entirely by the driver. The two texts are constant
  * data of the library; the host must not free or change them. */
 typedef struct DriverInfo {
-    int32_t hostWord80;         /* always 80 */
-    const char *equipmentName;  /* "YORK INTERNATIONAL" */
-    const char *banner;         /* framed banner, code page 437, 379 bytes */
-    int32_t contextSize;        /* LUM_CONTEXT_SIZE: bytes of StationContext to allocate */
-    int32_t hostWord4;          /* always 4 */
-    uint16_t defaultBaud;       /* 9600 */
-    uint16_t defaultDataBits;   /* 8 */
-    uint16_t defaultStopBits;   /* 0: one */
-    uint16_t defaultParity;     /* 0: none */
-    int32_t hostWord1;          /* always 1 */
+    int32_t hostWord80;        /* always 80 */
+    const char* equipmentName; /* "YORK INTERNATIONAL" */
+    const char* banner;        /* framed banner, code page 437, 379 bytes */
+    int32_t contextSize;       /* LUM_CONTEXT_SIZE: bytes of StationContext to allocate */
+    int32_t hostWord4;         /* always 4 */
+    uint16_t defaultBaud;      /* 9600 */
+    uint16_t defaultDataBits;  /* 8 */
+    uint16_t defaultStopBits;  /* 0: one */
+    uint16_t defaultParity;    /* 0: none */
+    int32_t hostWord1;         /* always 1 */
 } DriverInfo;
 
 /* ColdStart: read the init file, open and configure the device, close the
@@ -150,37 +150,37 @@ typedef struct ChangeLumParams {
 
 /* SingleParse and BlockParse: check and decompose one tag address. */
 typedef struct ParseParams {
-    const char *address;  /* zero-terminated tag address text */
-    int32_t hostWord1;    /* the host's own; neither read nor written */
-    int32_t hostWord2;    /* the host's own; neither read nor written */
-    int32_t count;        /* read by BlockParse only: must be 84 */
-    int32_t unit;         /* written: unit number */
-    int32_t pointKind;    /* written: LumPointKind */
-    int32_t pointNumber;  /* written: point number */
-    int32_t always255;    /* written: 255 */
-    int32_t always32;     /* written: 32 */
+    const char* address; /* zero-terminated tag address text */
+    int32_t hostWord1;   /* the host's own; neither read nor written */
+    int32_t hostWord2;   /* the host's own; neither read nor written */
+    int32_t count;       /* read by BlockParse only: must be 84 */
+    int32_t unit;        /* written: unit number */
+    int32_t pointKind;   /* written: LumPointKind */
+    int32_t pointNumber; /* written: point number */
+    int32_t always255;   /* written: 255 */
+    int32_t always32;    /* written: 32 */
 } ParseParams;
 
 /* BlockRead (values points to LUM_VALUES_PER_BLOCK floats) and SingleWrite
  * (values points to the one float to write) share one layout. */
 typedef struct BlockReadParams {
-    const char *tagName;  /* zero-terminated; shown in messages */
+    const char* tagName; /* zero-terminated; shown in messages */
     int32_t unread1;
-    int32_t unit;         /* as parsed; only the low four bits are used */
-    int32_t pointKind;    /* LumPointKind */
-    int32_t pointNumber;  /* as parsed; used by SingleWrite */
+    int32_t unit;        /* as parsed; only the low four bits are used */
+    int32_t pointKind;   /* LumPointKind */
+    int32_t pointNumber; /* as parsed; used by SingleWrite */
     int32_t unread2;
     int32_t unread3;
     int32_t unread4;
-    int32_t blockSize;    /* only shown in messages */
+    int32_t blockSize; /* only shown in messages */
     int32_t unread5;
-    float *values;        /* BlockRead: the host's 83 values; SingleWrite: the value */
+    float* values; /* BlockRead: the host's 83 values; SingleWrite: the value */
 } BlockReadParams;
 
 typedef BlockReadParams SingleWriteParams;
 
 /* The driver's only export. */
-LUM_EXPORT int32_t LUM_CALL LumMain(DriverRequest *request);
+LUM_EXPORT int32_t LUM_CALL LumMain(DriverRequest* request);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -6,8 +6,6 @@ extern "C" __declspec(dllimport) int __cdecl err(int level, const char* format, 
 
 namespace vorev {
 
-HostErrFunction HostErr() {
-    return &err;
-}
+HostErrFunction HostErr() { return &err; }
 
 }  // namespace vorev

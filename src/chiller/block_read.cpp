@@ -84,8 +84,8 @@ bool ReadPage(StationContext& station, int number, PageBuffer& page) {
         // The page buffer keeps its last byte as a terminating zero: a page
         // that fills it without an end mark has failed.
         if (filled + 1 >= sizeof page.text) {
-            LogLine(kLevelDetail, "VOREV: BlockRead() reading page %d found no end mark in %u characters",
-                    number, static_cast<unsigned>(filled));
+            LogLine(kLevelDetail, "VOREV: BlockRead() reading page %d found no end mark in %u characters", number,
+                    static_cast<unsigned>(filled));
             break;
         }
         if (!ReceiveStr(station.port, page.text + filled, 1)) {
@@ -101,18 +101,17 @@ bool ReadPage(StationContext& station, int number, PageBuffer& page) {
 
 // One attempt: list telegram, 430-byte reply, five pages. Returns the
 // attempt's result code.
-std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::int32_t blockSize,
-                             PageBuffer& page) {
+std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::int32_t blockSize, PageBuffer& page) {
     std::memset(station.rx, 0, kCollectedTextLimit);
     LogLine(kLevelDetail, "VOREV: BlockRead() Sending 'list f02' command");
-    SendStr(station.port, station.command, static_cast<std::int32_t>(TextLength(station.command, sizeof station.command)));
+    SendStr(station.port, station.command,
+            static_cast<std::int32_t>(TextLength(station.command, sizeof station.command)));
 
     std::memset(&page, 0, sizeof page);
     const bool listArrived = ReceiveStr(station.port, page.text, kListReply);
     TraceReceivedText(page.text, sizeof page.text);
     if (!listArrived) {
-        LogLine(kLevelDetail, "VorEV: BlockRead() 'List f02' Failed. Tag '%s' Blocksize %d rc 2", tag.text,
-                blockSize);
+        LogLine(kLevelDetail, "VorEV: BlockRead() 'List f02' Failed. Tag '%s' Blocksize %d rc 2", tag.text, blockSize);
         return LUM_DEVICE_FAILED;
     }
     if (!TextContains(page.text, sizeof page.text, kMonitorMark)) {

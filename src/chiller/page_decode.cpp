@@ -13,9 +13,7 @@ namespace vorev {
 namespace {
 
 // White space as the C locale classifies it, whatever locale the host set.
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // A decimal exponent far beyond any double, so that sums below cannot overflow.
 constexpr long kExponentLimit = 100000;

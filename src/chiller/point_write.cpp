@@ -22,18 +22,18 @@ enum class PointClass { kSwitch, kSetpoint, kNone };
 
 // Point classes and telegram templates of each translator kind.
 struct WriteTable {
-    std::int32_t switchLimit;     // on/off points: pointNumber up to this
-    std::int32_t firstSetpoint;   // setpoints: this one and the next
-    char setpointTemplate[18];    // characters 11-15 take the value
-    char switchTemplate[14];      // character 11 takes the state
+    std::int32_t switchLimit;    // on/off points: pointNumber up to this
+    std::int32_t firstSetpoint;  // setpoints: this one and the next
+    char setpointTemplate[18];   // characters 11-15 take the value
+    char switchTemplate[14];     // character 11 takes the state
 };
 
 constexpr WriteTable kYorkTalkWrites{8, 9, "f01s01p0XeXXX.Xe\r", "f01s01p0XeXe\r"};
 constexpr WriteTable kXlWrites{64, 65, "f01s02p0XeXXX.Xe\r", "f01s01p01eXe\r"};
 
-constexpr std::size_t kValueAt = 10;   // character 11
-constexpr std::size_t kStateAt = 10;   // character 11
-constexpr std::size_t kPointAt = 8;    // character 9
+constexpr std::size_t kValueAt = 10;  // character 11
+constexpr std::size_t kStateAt = 10;  // character 11
+constexpr std::size_t kPointAt = 8;   // character 9
 
 const WriteTable* WritesFor(std::int32_t translator) {
     if (translator == kYorkTalkTranslator) return &kYorkTalkWrites;
@@ -49,9 +49,7 @@ PointClass ClassOf(const WriteTable& writes, std::int32_t pointNumber) {
     return PointClass::kNone;
 }
 
-bool ReplyAccepted(const StationContext& station) {
-    return station.rx[0] == kAcceptedMark;
-}
+bool ReplyAccepted(const StationContext& station) { return station.rx[0] == kAcceptedMark; }
 
 // Returns 0 when the translator accepted the setpoint, 1 otherwise.
 std::int32_t WriteSetpoint(StationContext& station, const WriteTable& writes, std::int32_t pointNumber,
@@ -118,8 +116,7 @@ std::int32_t SingleWrite(DriverRequest* request) {
     const WriteTable* writes = WritesFor(station.translator);
     const PointClass pointClass = writes != nullptr ? ClassOf(*writes, block.pointNumber) : PointClass::kNone;
     if (pointClass == PointClass::kNone) {
-        LogLine(kLevelDetail, "VorEV : SingleWrite() no such control point %d. Tag '%s'", block.pointNumber,
-                tag.text);
+        LogLine(kLevelDetail, "VorEV : SingleWrite() no such control point %d. Tag '%s'", block.pointNumber, tag.text);
         return LUM_REFUSED;
     }
     // Values the telegram cannot carry faithfully are refused before anything
@@ -134,9 +131,8 @@ std::int32_t SingleWrite(DriverRequest* request) {
     if (!PrepareLink(station, tag)) return LUM_REFUSED;
     std::int32_t result = 1;
     for (int attempt = 1; attempt <= kAttempts && result != 0; ++attempt) {
-        result = pointClass == PointClass::kSwitch
-                     ? WriteSwitch(station, *writes, block.pointNumber, value != 0.0f)
-                     : WriteSetpoint(station, *writes, block.pointNumber, setpoint);
+        result = pointClass == PointClass::kSwitch ? WriteSwitch(station, *writes, block.pointNumber, value != 0.0f)
+                                                   : WriteSetpoint(station, *writes, block.pointNumber, setpoint);
     }
     return result == 0 ? LUM_DONE : LUM_REFUSED;
 }

@@ -16,8 +16,7 @@ bool FormatSetpoint(float value, char (&text)[kSetpointTextLength]) {
     if (written.ec != std::errc()) return false;
     char* end = written.ptr;
     const char* point = static_cast<const char*>(std::memchr(digits, '.', static_cast<std::size_t>(end - digits)));
-    const std::size_t beforePoint =
-        static_cast<std::size_t>((point != nullptr ? point : end) - digits);
+    const std::size_t beforePoint = static_cast<std::size_t>((point != nullptr ? point : end) - digits);
     if (beforePoint > static_cast<std::size_t>(kSetpointTextLength)) return false;
     if (point == nullptr) *end++ = '.';
     std::size_t decimals = point != nullptr ? static_cast<std::size_t>(end - point - 1) : 0;

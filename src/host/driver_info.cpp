@@ -5,6 +5,8 @@
 namespace vorev {
 namespace {
 
+// The banner is laid out as it shows.
+// clang-format off
 // Code page 437 bytes of the banner's frame and shading.
 #define CP437_TOP_LEFT "\xC9"
 #define CP437_TOP_RIGHT "\xBB"
@@ -29,6 +31,8 @@ constexpr char kBanner[] =
     "\n " CP437_SIDE "       Chiller monitor and setpoint driver, Version 7.00   " CP437_SIDE
     "\n " CP437_BOTTOM_LEFT CP437_BAR59 CP437_BOTTOM_RIGHT
     "\n";
+
+// clang-format on
 
 static_assert(sizeof kBanner - 1 == 379, "the banner is 379 bytes");
 

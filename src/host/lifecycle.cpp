@@ -139,8 +139,7 @@ std::int32_t ChangeLumParams(DriverRequest* request) {
 
     if (!DeviceNameFits(block.deviceName)) return RefuseChangeLumParams();
     if (block.timeout != 0) station.timeout = block.timeout;
-    const bool sameName =
-        std::strncmp(block.deviceName, station.portSettings.name, LUM_DEVICE_NAME_SIZE) == 0;
+    const bool sameName = std::strncmp(block.deviceName, station.portSettings.name, LUM_DEVICE_NAME_SIZE) == 0;
     if (!sameName && station.port != 0) CloseCom(request);
 
     CopyDeviceName(station.portSettings.name, block.deviceName);

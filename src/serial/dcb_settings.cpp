@@ -24,9 +24,7 @@ std::uint32_t RtsControlFor(std::uint16_t handshake) {
     return RTS_CONTROL_DISABLE;
 }
 
-std::uint8_t LowByte(std::uint16_t value) {
-    return static_cast<std::uint8_t>(value & 0xFFu);
-}
+std::uint8_t LowByte(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFFu); }
 
 }  // namespace
 

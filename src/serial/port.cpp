@@ -25,17 +25,11 @@ const SerialPlatform& ActivePlatform() {
     return installed != nullptr ? *installed : NativePlatform();
 }
 
-void UsePlatform(const SerialPlatform* platform) {
-    g_installedPlatform.store(platform, std::memory_order_release);
-}
+void UsePlatform(const SerialPlatform* platform) { g_installedPlatform.store(platform, std::memory_order_release); }
 
-void NoteOpenOsError(std::uint32_t osError) {
-    t_openOsError = osError;
-}
+void NoteOpenOsError(std::uint32_t osError) { t_openOsError = osError; }
 
-OpenFailure LastOpenFailure() {
-    return t_lastOpenFailure;
-}
+OpenFailure LastOpenFailure() { return t_lastOpenFailure; }
 
 PortHandle OpenPort(const PortSettings& settings) {
     // The name field may come without its zero byte: never read past it.
@@ -134,12 +128,8 @@ std::int32_t ComRead(PortHandle handle, void* buffer, std::int32_t count, std::i
     return kComOk;
 }
 
-void Pause(std::uint32_t ms) {
-    ActivePlatform().pause(ms);
-}
+void Pause(std::uint32_t ms) { ActivePlatform().pause(ms); }
 
-std::uint64_t NowMs() {
-    return ActivePlatform().nowMs();
-}
+std::uint64_t NowMs() { return ActivePlatform().nowMs(); }
 
 }  // namespace vorev

@@ -117,13 +117,9 @@ std::mutex g_portsLock;
 PortSlot g_ports[kMaxOpenPorts];
 ReadAhead g_readAhead[kMaxOpenPorts];
 
-std::size_t SlotIndex(PortHandle handle) {
-    return (handle & 0xFFFFu) - 1u;
-}
+std::size_t SlotIndex(PortHandle handle) { return (handle & 0xFFFFu) - 1u; }
 
-std::uint32_t Buffered(const ReadAhead& ahead) {
-    return static_cast<std::uint32_t>(ahead.end - ahead.start);
-}
+std::uint32_t Buffered(const ReadAhead& ahead) { return static_cast<std::uint32_t>(ahead.end - ahead.start); }
 
 // Moves up to `count` buffered bytes to `buffer`; returns how many.
 std::uint32_t TakeBuffered(ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t count) {
@@ -514,8 +510,6 @@ constexpr SerialPlatform kPosix{Open, Close, GetTimeout, SetTimeout, Waiting, Re
 
 }  // namespace
 
-const SerialPlatform& NativePlatform() {
-    return kPosix;
-}
+const SerialPlatform& NativePlatform() { return kPosix; }
 
 }  // namespace vorev

@@ -30,9 +30,7 @@ HANDLE ToHandle(PortHandle handle) {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle));  // NOLINT(performance-no-int-to-ptr)
 }
 
-PortHandle FromHandle(HANDLE handle) {
-    return static_cast<PortHandle>(reinterpret_cast<std::uintptr_t>(handle));
-}
+PortHandle FromHandle(HANDLE handle) { return static_cast<PortHandle>(reinterpret_cast<std::uintptr_t>(handle)); }
 
 // Keeps GetLastError as the error of the open's failed system call; returns
 // `code`.
@@ -54,8 +52,8 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     *handle = 0;
     // A const handle value, as meant: HANDLE is opaque and never dereferenced.
     // NOLINTNEXTLINE(misc-misplaced-const)
-    const HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE device =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     // 0 stands for "no device" in the port word; the system never hands it out.
     if (device == INVALID_HANDLE_VALUE || device == nullptr) return FailedWithLastError(kComOpenFailed);
     *handle = FromHandle(device);
@@ -80,9 +78,7 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     return kComOk;
 }
 
-bool Close(PortHandle handle) {
-    return CloseHandle(ToHandle(handle)) != FALSE;
-}
+bool Close(PortHandle handle) { return CloseHandle(ToHandle(handle)) != FALSE; }
 
 // The null device has no time-outs: both calls fail on it (ComSetReadTimeout
 // then reports 0, nothing to restore), and its reads return at once anyway.
@@ -135,13 +131,11 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     return ok != FALSE;
 }
 
-constexpr SerialPlatform kWin32{Open, Close, GetReadTimeoutMs, SetReadTimeoutMs, InputWaiting, ReadOnce, Write,
-                                SleepMs, MonotonicMs};
+constexpr SerialPlatform kWin32{Open,     Close, GetReadTimeoutMs, SetReadTimeoutMs, InputWaiting,
+                                ReadOnce, Write, SleepMs,          MonotonicMs};
 
 }  // namespace
 
-const SerialPlatform& NativePlatform() {
-    return kWin32;
-}
+const SerialPlatform& NativePlatform() { return kWin32; }
 
 }  // namespace vorev

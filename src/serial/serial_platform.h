@@ -14,11 +14,11 @@ namespace vorev {
 // four.
 enum ComResult : std::int32_t {
     kComOk = 0,
-    kComOpenFailed = 1,       // cannot open, time-outs cannot be set; ComPurge: last read failed
-    kComShortWrite = 2,       // fewer bytes written than asked
-    kComGetStateFailed = 4,   // configuration cannot be read
-    kComSetStateFailed = 5,   // configuration cannot be applied
-    kComIoFailed = 7,         // read, write or close failed, or a read yielded no byte
+    kComOpenFailed = 1,      // cannot open, time-outs cannot be set; ComPurge: last read failed
+    kComShortWrite = 2,      // fewer bytes written than asked
+    kComGetStateFailed = 4,  // configuration cannot be read
+    kComSetStateFailed = 5,  // configuration cannot be applied
+    kComIoFailed = 7,        // read, write or close failed, or a read yielded no byte
 };
 
 // A 32-bit device handle; 0 means no device.

@@ -62,13 +62,9 @@ void DrainInput(PortHandle port, std::int32_t timeoutUnits) {
     ComSetReadTimeout(port, timeoutUnits);
 }
 
-void DiscardInput(PortHandle port) {
-    ComPurge(port);
-}
+void DiscardInput(PortHandle port) { ComPurge(port); }
 
-void PauseExchange(std::uint32_t ms) {
-    Pause(ms);
-}
+void PauseExchange(std::uint32_t ms) { Pause(ms); }
 
 void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length) {
     LogEmptyLine(kLevelDetail);

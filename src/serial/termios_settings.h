@@ -63,7 +63,7 @@ bool ConfigurationTaken(const termios& wanted, const termios& actual, bool pseud
 //    do it (TIOCSRS485 with RTS on send); where the driver refuses, RTS on.
 struct ModemLines {
     bool dtrOn;
-    bool rtsOn;      // also the fallback when rtsToggle cannot be applied
+    bool rtsOn;  // also the fallback when rtsToggle cannot be applied
     bool rtsToggle;
 };
 ModemLines ModemLinesFor(std::uint16_t handshake);

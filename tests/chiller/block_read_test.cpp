@@ -40,8 +40,7 @@ struct BlockRead : ::testing::Test {
         vorev_test::ClearLog();
     }
 
-    std::int32_t Read(std::int32_t unit = 1, std::int32_t pointKind = LUM_MONITOR_POINT,
-                      const char* tag = "M101") {
+    std::int32_t Read(std::int32_t unit = 1, std::int32_t pointKind = LUM_MONITOR_POINT, const char* tag = "M101") {
         BlockReadParams block{};
         block.tagName = tag;
         block.unit = unit;
@@ -196,8 +195,8 @@ TEST_F(BlockRead, ShortListReplyIsRetried) {
     ExpectPages(line);
     EXPECT_EQ(Read(), LUM_DONE);
     const Lines log = CapturedTexts();
-    const auto failure = std::find(log.begin(), log.end(),
-                                   "VorEV: BlockRead() 'List f02' Failed. Tag 'M101' Blocksize 83 rc 2");
+    const auto failure =
+        std::find(log.begin(), log.end(), "VorEV: BlockRead() 'List f02' Failed. Tag 'M101' Blocksize 83 rc 2");
     ASSERT_NE(failure, log.end());
     EXPECT_NE(std::find(failure, log.end(), "VOREV: BlockRead() retry 2"), log.end());
     EXPECT_FLOAT_EQ(values[1], 44.5f);

@@ -33,7 +33,7 @@ bool Contains(const Lines& lines, const std::string& wanted) {
     return false;
 }
 
-const std::string kPrompt = "\r\nPLEASE ENTER PASSWORD";                // 23 bytes
+const std::string kPrompt = "\r\nPLEASE ENTER PASSWORD";                       // 23 bytes
 const std::string kWelcome = "\r\nLOGGED ON TO TRANSLATOR XL, READY   >\r\n";  // 41 bytes
 
 TEST(YorkInit, YorkTalkLogonIsDecidedByTwentyBytesIntoRx) {
@@ -95,8 +95,8 @@ TEST(YorkInit, FailedPasswordLineShowsTheReplyReadOverTheLogonReply) {
     line.Expect("logon\r", kPrompt);
     line.Expect(std::string(1, vorev::kXlLogonPasswordDigit) + "\r", "NO");
     EXPECT_FALSE(vorev::YorkInit(station));
-    EXPECT_EQ(CapturedTexts().back(), "VOREV: YorkInit() Invalid response received to 'Send Password' ('NO" +
-                                          kPrompt.substr(2) + "')");
+    EXPECT_EQ(CapturedTexts().back(),
+              "VOREV: YorkInit() Invalid response received to 'Send Password' ('NO" + kPrompt.substr(2) + "')");
 }
 
 TEST(YorkInit, UnknownTranslatorKindExchangesNothing) {
@@ -184,21 +184,70 @@ TEST(LogOnAndOpenLink, StepsAndSessionStateOfEachCase) {
     const std::pair<std::string, std::string> linkPassword{"k4w\r", std::string(40, 'K')};
     const std::pair<std::string, std::string> closeLink{"close link\r", std::string(59, 'C')};
     const Case cases[] = {
-        {"york talk logon", 0, 0, 0, vorev::OpenLink::kReopen, {{"access\r", std::string(20, 'A')}},
-         vorev::LinkFailure::kNone, 1, 0},
-        {"york talk logon fails", 0, 0, 0, vorev::OpenLink::kKeepOpen, {{"access\r", "A"}},
-         vorev::LinkFailure::kLogon, 0, 0},
-        {"xl logon and open", 1, 0, 0, vorev::OpenLink::kKeepOpen,
-         {{"logon\r", kPrompt}, {password, kWelcome}, openLink, linkPassword}, vorev::LinkFailure::kNone, 1, 1},
+        {"york talk logon",
+         0,
+         0,
+         0,
+         vorev::OpenLink::kReopen,
+         {{"access\r", std::string(20, 'A')}},
+         vorev::LinkFailure::kNone,
+         1,
+         0},
+        {"york talk logon fails",
+         0,
+         0,
+         0,
+         vorev::OpenLink::kKeepOpen,
+         {{"access\r", "A"}},
+         vorev::LinkFailure::kLogon,
+         0,
+         0},
+        {"xl logon and open",
+         1,
+         0,
+         0,
+         vorev::OpenLink::kKeepOpen,
+         {{"logon\r", kPrompt}, {password, kWelcome}, openLink, linkPassword},
+         vorev::LinkFailure::kNone,
+         1,
+         1},
         {"xl open link kept", 1, 1, 1, vorev::OpenLink::kKeepOpen, {}, vorev::LinkFailure::kNone, 1, 1},
-        {"xl open link reopened", 1, 1, 1, vorev::OpenLink::kReopen, {closeLink, openLink, linkPassword},
-         vorev::LinkFailure::kNone, 1, 1},
-        {"xl close fails", 1, 1, 1, vorev::OpenLink::kReopen, {{"close link\r", "C"}},
-         vorev::LinkFailure::kCloseLink, 1, 1},
-        {"xl reopen fails after close", 1, 1, 1, vorev::OpenLink::kReopen, {closeLink, {"open link 00,01\r", "L"}},
-         vorev::LinkFailure::kOpenLink, 1, 1},
-        {"xl open fails", 1, 1, 0, vorev::OpenLink::kKeepOpen, {openLink, {"k4w\r", "K"}},
-         vorev::LinkFailure::kOpenLink, 1, 0},
+        {"xl open link reopened",
+         1,
+         1,
+         1,
+         vorev::OpenLink::kReopen,
+         {closeLink, openLink, linkPassword},
+         vorev::LinkFailure::kNone,
+         1,
+         1},
+        {"xl close fails",
+         1,
+         1,
+         1,
+         vorev::OpenLink::kReopen,
+         {{"close link\r", "C"}},
+         vorev::LinkFailure::kCloseLink,
+         1,
+         1},
+        {"xl reopen fails after close",
+         1,
+         1,
+         1,
+         vorev::OpenLink::kReopen,
+         {closeLink, {"open link 00,01\r", "L"}},
+         vorev::LinkFailure::kOpenLink,
+         1,
+         1},
+        {"xl open fails",
+         1,
+         1,
+         0,
+         vorev::OpenLink::kKeepOpen,
+         {openLink, {"k4w\r", "K"}},
+         vorev::LinkFailure::kOpenLink,
+         1,
+         0},
     };
     for (const Case& c : cases) {
         ScriptedLine line;

@@ -119,8 +119,8 @@ TEST(StoreData, WorkedExample) {
 }
 
 TEST(StoreData, MessagesOfASmallText) {
-    const Decoded decoded = Decode(Text({"P01 LEAVING 44.5 F", "P02 PUMP ON  ", "P03 VALVE CLOSED", "P04 STARTS 1234",
-                                         "COMMENT %s%n 1.5"}));
+    const Decoded decoded = Decode(
+        Text({"P01 LEAVING 44.5 F", "P02 PUMP ON  ", "P03 VALVE CLOSED", "P04 STARTS 1234", "COMMENT %s%n 1.5"}));
     const std::vector<std::string> expected = {
         kStart,
         ItemLine("P01 LEAVING 44.5 F\r"),
@@ -152,20 +152,20 @@ TEST(StoreData, StateWordsAndTheirPolarity) {
         {"P01 VALVE OPEN", true, 0.0f},
         {"P01 VALVE CLOSE", true, 1.0f},
         {"P01 CONTACT MADE", true, 1.0f},
-        {"P01 VALVECLOSED", true, 1.0f},              // "CLOSE" needs no space before it
-        {"P12 CLOSE APPROACH 2.5", true, 1.0f},       // state words come before the number
-        {"P06 OPENING 45.0 %", true, 0.0f},           // words count in the label too
-        {"P01 PUMP ON  CLOSE", true, 0.0f},           // open is tested first
-        {"P01 FAN ON", false, 0.0f},                  // " ON" before the carriage return is no open word
-        {"P01 FAN ON 2.5", true, 2.5f},               // " ON " with one space: on to the number
-        {"P01 PUMP OFF", false, 0.0f},                // " OFF" needs its trailing space
+        {"P01 VALVECLOSED", true, 1.0f},         // "CLOSE" needs no space before it
+        {"P12 CLOSE APPROACH 2.5", true, 1.0f},  // state words come before the number
+        {"P06 OPENING 45.0 %", true, 0.0f},      // words count in the label too
+        {"P01 PUMP ON  CLOSE", true, 0.0f},      // open is tested first
+        {"P01 FAN ON", false, 0.0f},             // " ON" before the carriage return is no open word
+        {"P01 FAN ON 2.5", true, 2.5f},          // " ON " with one space: on to the number
+        {"P01 PUMP OFF", false, 0.0f},           // " OFF" needs its trailing space
         {"P01 PUMP OFF 3.5", true, 1.0f},
         {"P01 ONE 1.5", true, 1.5f},
-        {"P01 pump on  ", false, 0.0f},               // the words are upper case
-        {"P01 XOPEN 7.5", true, 7.5f},                // " OPEN" needs its space
+        {"P01 pump on  ", false, 0.0f},  // the words are upper case
+        {"P01 XOPEN 7.5", true, 7.5f},   // " OPEN" needs its space
         {"P01 XMADE 7.5", true, 7.5f},
-        {"OPEN VALVE", false, 0.0f},                  // not a P-line at all
-        {"P01 \tON  ", false, 0.0f},                  // a tab is not the space of " ON  "
+        {"OPEN VALVE", false, 0.0f},  // not a P-line at all
+        {"P01 \tON  ", false, 0.0f},  // a tab is not the space of " ON  "
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -193,28 +193,28 @@ TEST(StoreData, MeasuredValues) {
     const Case cases[] = {
         {"P20 COUNT 150", false, 0.0f},
         {"P20 COUNT 150.", true, 150.0f},
-        {"P01 A 1.5 B 2.5 C", true, 2.5f},         // the last "." decides
+        {"P01 A 1.5 B 2.5 C", true, 2.5f},  // the last "." decides
         {"P01 A 1.5 B 2 C", true, 1.5f},
         {"P01 T 1.5e2", true, 150.0f},
         {"P01 T +1.25E-1 X", true, 0.125f},
         {"P01 T .5", true, 0.5f},
         {"P01 T -.5", true, -0.5f},
-        {"P01 T 7.5kPa", true, 7.5f},               // the number ends at the first other character
-        {"P01 T 1e.", true, 1.0f},                  // an "e" without digits ends the number
-        {"P01 T X.5", true, 0.0f},                  // no number after the space: 0
+        {"P01 T 7.5kPa", true, 7.5f},  // the number ends at the first other character
+        {"P01 T 1e.", true, 1.0f},     // an "e" without digits ends the number
+        {"P01 T X.5", true, 0.0f},     // no number after the space: 0
         {"P01 T .", true, 0.0f},
         {"P01 T -", false, 0.0f},
-        {"P01.5", false, 0.0f},                     // no space before the "."
-        {"P 1.5", true, 1.5f},                      // a space at position 1 counts
-        {"P01 10.5\n", true, 10.5f},                // a line feed is an ordinary character
-        {"P01 A\t2.5", true, 0.0f},                 // the space before "A" starts: "A" is no number
-        {"P01 A \t\v\f\n2.5", true, 2.5f},          // white space after the space is skipped
+        {"P01.5", false, 0.0f},             // no space before the "."
+        {"P 1.5", true, 1.5f},              // a space at position 1 counts
+        {"P01 10.5\n", true, 10.5f},        // a line feed is an ordinary character
+        {"P01 A\t2.5", true, 0.0f},         // the space before "A" starts: "A" is no number
+        {"P01 A \t\v\f\n2.5", true, 2.5f},  // white space after the space is skipped
         {"P01 T 0.1", true, 0.1f},
         {"P01 T 3.4028235e38", true, FLT_MAX},
         {"P01 T 1e39.", true, HUGE_VALF},
         {"P01 T -1e400.", true, -HUGE_VALF},
         {"P01 T 1e-400.", true, 0.0f},
-        {"P01 T 1.4e-45", true, 1.4e-45f},          // the smallest subnormal float
+        {"P01 T 1.4e-45", true, 1.4e-45f},  // the smallest subnormal float
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -233,31 +233,60 @@ TEST(StoreData, MeasuredValues) {
 
 TEST(StoreData, HexInfinityAndNanTextAreNotNumbers) {
     // strtod would read these; the monitor text knows only decimal numbers.
-    const Decoded decoded = Decode(Text({"P05 X 0x1p3.", "P05 X nan.", "P05 X inf.", "P05 X INFINITY.", "P05 X -nan(1).",
-                                         "P05 X 0x10 2.5"}));
+    const Decoded decoded = Decode(
+        Text({"P05 X 0x1p3.", "P05 X nan.", "P05 X inf.", "P05 X INFINITY.", "P05 X -nan(1).", "P05 X 0x10 2.5"}));
     ExpectSlots(decoded, {{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {4, 0.0f}, {5, 2.5f}});
     for (int k = 0; k < 5; ++k) EXPECT_FALSE(std::signbit(decoded.host.values[k])) << k;
 }
 
 TEST(StoreData, PointLines) {
     const Decoded decoded = Decode(Text({
-        "P 7 TEMP 10.5",      // white space before the number is skipped
-        "PRESSURE 10.5",      // no number after the "P"
-        " P01 A 1.5",         // a space before the "P"
-        "\nP01 A 2.5",        // a line feed before the "P"
-        "P-1 A 3.5",
-        "P +1 A 4.5",
-        "P99 A 5.5",
-        "P+ 1 A 6.5",         // a sign must be followed by its digit
+        "P 7 TEMP 10.5",  // white space before the number is skipped
+        "PRESSURE 10.5",  // no number after the "P"
+        " P01 A 1.5",     // a space before the "P"
+        "\nP01 A 2.5",    // a line feed before the "P"
+        "P-1 A 3.5", "P +1 A 4.5", "P99 A 5.5",
+        "P+ 1 A 6.5",  // a sign must be followed by its digit
     }));
     ExpectSlots(decoded, {{0, 10.5f}, {4, 3.5f}, {5, 4.5f}, {6, 5.5f}});
 }
 
 TEST(IsPointLine, ReadsAsScanfWithPAndTwoDigits) {
     const char* const items[] = {
-        "P01 X\r", "P1 X\r", "P7\r", "P 7 X\r", "P +1\r", "P-1\r", "P+1\r", "P-12\r", "P12345\r", "P 0x\r",
-        "P\t\n\v\f 5\r", "P\r", "P   \r", "P\r5", "P+\r", "P-\r", "P+ 1\r", "P++1\r", "P--1\r", "P+-1\r", "PX1\r",
-        "p01\r", " P01\r", "\nP01\r", "\rP01\r", "P\xA0" "5\r", "PP1\r", "P.5\r", "", "P", "P0", "P-0", "P 00\r",
+        "P01 X\r",
+        "P1 X\r",
+        "P7\r",
+        "P 7 X\r",
+        "P +1\r",
+        "P-1\r",
+        "P+1\r",
+        "P-12\r",
+        "P12345\r",
+        "P 0x\r",
+        "P\t\n\v\f 5\r",
+        "P\r",
+        "P   \r",
+        "P\r5",
+        "P+\r",
+        "P-\r",
+        "P+ 1\r",
+        "P++1\r",
+        "P--1\r",
+        "P+-1\r",
+        "PX1\r",
+        "p01\r",
+        " P01\r",
+        "\nP01\r",
+        "\rP01\r",
+        "P\xA0"
+        "5\r",
+        "PP1\r",
+        "P.5\r",
+        "",
+        "P",
+        "P0",
+        "P-0",
+        "P 00\r",
     };
     for (const char* item : items) {
         int number = 0;
@@ -274,11 +303,41 @@ TEST(IsPointLine, ReadsAsScanfWithPAndTwoDigits) {
 TEST(ParseDecimal, AgreesWithStrtodOnDecimalText) {
     const std::string zeros(400, '0');
     const std::string inputs[] = {
-        "0", "44.5", " -2.75 PSI", "+3", "5.", ".5", "-.5", "+.5", "0001.5", "1e3", "1E+3", "1.5e-2",
-        "  \t\n12.25xyz", "123456789012345678901234567890.5", "0.1", "0.30000000000000004", "1e308", "1.7976931348623157e308",
-        "4.9e-324", "2.2250738585072014e-308", "1e", "1e+", "1e-", "7e2.5", "-0", "-0.0e5", "1" + zeros + ".",
-        "0." + zeros + "1e400", "9" + zeros + "e-350", "1e99999999999999999999", "-1e400", "1e-400",
-        "-1e-99999999999999999999", "0e99999999999999999999", "3.4028235677973366e38",
+        "0",
+        "44.5",
+        " -2.75 PSI",
+        "+3",
+        "5.",
+        ".5",
+        "-.5",
+        "+.5",
+        "0001.5",
+        "1e3",
+        "1E+3",
+        "1.5e-2",
+        "  \t\n12.25xyz",
+        "123456789012345678901234567890.5",
+        "0.1",
+        "0.30000000000000004",
+        "1e308",
+        "1.7976931348623157e308",
+        "4.9e-324",
+        "2.2250738585072014e-308",
+        "1e",
+        "1e+",
+        "1e-",
+        "7e2.5",
+        "-0",
+        "-0.0e5",
+        "1" + zeros + ".",
+        "0." + zeros + "1e400",
+        "9" + zeros + "e-350",
+        "1e99999999999999999999",
+        "-1e400",
+        "1e-400",
+        "-1e-99999999999999999999",
+        "0e99999999999999999999",
+        "3.4028235677973366e38",
     };
     for (const std::string& input : inputs) {
         const double expected = std::strtod(input.c_str(), nullptr);
@@ -288,8 +347,26 @@ TEST(ParseDecimal, AgreesWithStrtodOnDecimalText) {
 }
 
 TEST(ParseDecimal, ReadsNothingButDecimalText) {
-    const char* const inputs[] = {"", " ", ".", "+", "-", "+.", "-.e5", "e5", "x1", "0x1p3", "0X10", "nan", "-nan",
-                                  "NAN(123)", "inf", "-infinity", "INF", "\xA0" "5", ",5"};
+    const char* const inputs[] = {"",
+                                  " ",
+                                  ".",
+                                  "+",
+                                  "-",
+                                  "+.",
+                                  "-.e5",
+                                  "e5",
+                                  "x1",
+                                  "0x1p3",
+                                  "0X10",
+                                  "nan",
+                                  "-nan",
+                                  "NAN(123)",
+                                  "inf",
+                                  "-infinity",
+                                  "INF",
+                                  "\xA0"
+                                  "5",
+                                  ",5"};
     for (const char* input : inputs) {
         const double parsed = vorev::ParseDecimal(input);
         EXPECT_EQ(parsed, 0.0) << input;
@@ -316,7 +393,8 @@ TEST(NearestFloat, RoundsToNearestAndOverflowsToInfinity) {
 }
 
 TEST(StoreData, TextWithoutCarriageReturnIsInvalid) {
-    for (const std::string& text : {std::string("MONITOR UNIT 01 P01 A 1.5"), std::string(), std::string("P01 A 1.5\n")}) {
+    for (const std::string& text :
+         {std::string("MONITOR UNIT 01 P01 A 1.5"), std::string(), std::string("P01 A 1.5\n")}) {
         const Decoded decoded = Decode(text);
         EXPECT_EQ(decoded.Texts(), std::vector<std::string>{kInvalid});
         ExpectSlots(decoded, {});
@@ -368,9 +446,9 @@ TEST(StoreData, LinesAfterTheEightyThirdAreNotDecoded) {
 }
 
 TEST(StoreData, LongLinesKeepTheirFirst298CharactersAndOneSlot) {
-    const std::string fits = "P01 A 1.5 " + std::string(vorev::kMaxItemChars - 10, 'x');       // 298 characters
-    const std::string tooLong = "P02 B 2.5 " + std::string(vorev::kMaxItemChars - 9, 'y');     // 299 characters
-    const std::string veryLong = "P03 C " + std::string(1000, 'z') + " 9.5";                    // value beyond the cut
+    const std::string fits = "P01 A 1.5 " + std::string(vorev::kMaxItemChars - 10, 'x');    // 298 characters
+    const std::string tooLong = "P02 B 2.5 " + std::string(vorev::kMaxItemChars - 9, 'y');  // 299 characters
+    const std::string veryLong = "P03 C " + std::string(1000, 'z') + " 9.5";                // value beyond the cut
     const std::string cutNumber = "P04 D " + std::string(vorev::kMaxItemChars - 10, 'w') + " 12.75";  // cut after "12."
     ASSERT_EQ(fits.size(), 298u);
     const Decoded decoded = Decode(Text({fits, tooLong, veryLong, cutNumber, "P05 E 5.5"}));

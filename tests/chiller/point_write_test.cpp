@@ -20,9 +20,7 @@ using Lines = std::vector<std::string>;
 
 const Lines kOpenLink = {"open link 00,01\r", "k4w\r"};
 
-std::string Reply(std::size_t length, char first = 'P') {
-    return std::string(1, first) + std::string(length - 1, 'r');
-}
+std::string Reply(std::size_t length, char first = 'P') { return std::string(1, first) + std::string(length - 1, 'r'); }
 
 void ExpectOpenLink(ScriptedLine& line) {
     line.Expect("open link 00,01\r", std::string(74, 'o'));
@@ -60,9 +58,9 @@ TEST(FormatSetpoint, ShortestTextCutToFiveCharacters) {
         const char* text;
     };
     const Case cases[] = {
-        {45.5f, "45.50"}, {7.0f, "7.000"},   {45.1f, "45.10"},   {99.9f, "99.90"},   {999.99f, "999.9"},
-        {-5.5f, "-5.50"}, {44.0f, "44.00"},  {120.5f, "120.5"},  {0.05f, "0.050"},   {12.345f, "12.34"},
-        {99999.5f, "99999"}, {-9999.5f, "-9999"}, {1e-7f, "0.000"}, {0.0f, "0.000"}, {12345.0f, "12345"},
+        {45.5f, "45.50"},    {7.0f, "7.000"},     {45.1f, "45.10"},  {99.9f, "99.90"}, {999.99f, "999.9"},
+        {-5.5f, "-5.50"},    {44.0f, "44.00"},    {120.5f, "120.5"}, {0.05f, "0.050"}, {12.345f, "12.34"},
+        {99999.5f, "99999"}, {-9999.5f, "-9999"}, {1e-7f, "0.000"},  {0.0f, "0.000"},  {12345.0f, "12345"},
     };
     for (const Case& c : cases) {
         char text[vorev::kSetpointTextLength];
@@ -89,15 +87,15 @@ TEST_F(PointWrite, TelegramsOfBothTranslatorKinds) {
         std::size_t replyLength;
     };
     const Case cases[] = {
-        {0, 9, 45.5f, "f01s01p09e45.50e\r", 36},   {0, 10, 7.0f, "f01s01p10e7.000e\r", 36},
-        {0, 9, 45.1f, "f01s01p09e45.10e\r", 36},   {0, 10, 99.9f, "f01s01p10e99.90e\r", 36},
+        {0, 9, 45.5f, "f01s01p09e45.50e\r", 36},    {0, 10, 7.0f, "f01s01p10e7.000e\r", 36},
+        {0, 9, 45.1f, "f01s01p09e45.10e\r", 36},    {0, 10, 99.9f, "f01s01p10e99.90e\r", 36},
         {0, 10, 999.99f, "f01s01p10e999.9e\r", 36}, {0, 9, -5.5f, "f01s01p09e-5.50e\r", 36},
-        {1, 65, 44.0f, "f01s02p01e44.00e\r", 36},  {1, 66, 120.5f, "f01s02p02e120.5e\r", 36},
-        {1, 65, 0.05f, "f01s02p01e0.050e\r", 36},
-        {0, 3, 1.0f, "f01s01p03e1e\r", 33},        {0, 3, 0.0f, "f01s01p03e0e\r", 36},
-        {0, 0, 2.5f, "f01s01p00e1e\r", 33},        {0, 8, -1.0f, "f01s01p08e1e\r", 33},
-        {1, 1, 1.0f, "f01s01p01e1e\r", 33},        {1, 12, 1.0f, "f01s01p01e1e\r", 33},
-        {1, 12, 0.0f, "f01s01p01e0e\r", 36},       {1, 64, -0.0f, "f01s01p01e0e\r", 36},
+        {1, 65, 44.0f, "f01s02p01e44.00e\r", 36},   {1, 66, 120.5f, "f01s02p02e120.5e\r", 36},
+        {1, 65, 0.05f, "f01s02p01e0.050e\r", 36},   {0, 3, 1.0f, "f01s01p03e1e\r", 33},
+        {0, 3, 0.0f, "f01s01p03e0e\r", 36},         {0, 0, 2.5f, "f01s01p00e1e\r", 33},
+        {0, 8, -1.0f, "f01s01p08e1e\r", 33},        {1, 1, 1.0f, "f01s01p01e1e\r", 33},
+        {1, 12, 1.0f, "f01s01p01e1e\r", 33},        {1, 12, 0.0f, "f01s01p01e0e\r", 36},
+        {1, 64, -0.0f, "f01s01p01e0e\r", 36},
     };
     for (const Case& c : cases) {
         ScriptedLine line;

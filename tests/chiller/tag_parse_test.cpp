@@ -108,53 +108,86 @@ constexpr Block U = Block::Untouched;
 // position test show the fields written before the failed limit.
 TEST(ParseTagAddress, DocumentedExamples) {
     RunTable({
-        {0, "C101", 0, W, 49, C, 1},        {1, "C101", 0, W, 0, C, 1},
-        {0, "c101", 0, W, 49, C, 1},        {1, "c101", 0, W, 0, C, 1},
-        {0, "C101    ", 0, W, 49, C, 1},    {1, "C101    ", 0, W, 0, C, 1},
-        {0, "C1015", 0, W, 49, C, 1},       {1, "C1015", 0, W, 0, C, 1},
-        {0, "C110", 0, W, 49, C, 10},       {1, "C110", 0, W, 0, C, 10},
-        {0, "C111", 1, W, 49, C, 11},       {1, "C111", 0, W, 0, C, 11},
-        {0, "C064", 1, W, 48, C, 64},       {1, "C064", 0, W, 0, C, 64},
-        {0, "C06501", 1, W, 48, C, 65},     {1, "C06501", 0, W, 0, C, 65},
-        {0, "C065 7", 1, W, 48, C, 65},     {1, "C065 7", 0, W, 0, C, 65},
-        {0, "C06564", 1, W, 48, C, 65},     {1, "C06564", 0, W, 0, C, 65},
-        {0, "C06565", 1, W, 48, C, 65},     {1, "C06565", 1, W, 0, C, 65},
-        {0, "C06500", 1, W, 48, C, 65},     {1, "C06500", 1, W, 0, C, 65},
-        {0, "C067", 1, W, 48, C, 67},       {1, "C067", 1, W, 0, C, 67},
-        {0, "M101", 0, W, 49, M, 1},        {1, "M101", 0, W, 10, M, 1},
-        {0, "M0101", 0, W, 48, M, 10},      {1, "M0101", 0, W, 1, M, 1},
-        {0, "M011", 0, W, 48, M, 11},       {1, "M011", 0, W, 1, M, 1},
-        {0, "M184", 0, W, 49, M, 84},       {1, "M184", 0, W, 18, M, 4},
-        {0, "M185", 1, W, 49, M, 85},       {1, "M185", 0, W, 18, M, 5},
-        {0, "M0185", 0, W, 48, M, 18},      {1, "M0185", 1, W, 1, M, 85},
-        {0, "M6484", 0, W, 54, M, 48},      {1, "M6484", 0, W, 64, M, 84},
-        {0, "M6584", 0, W, 54, M, 58},      {1, "M6584", 1, W, 65, M, 84},
-        {0, "m905", 0, W, 57, M, 5},        {1, "m905", 1, W, 90, M, 5},
-        {0, "C10", 1, U, 0, 0, 0},          {1, "C10", 1, U, 0, 0, 0},
-        {0, "C1O1", 1, U, 0, 0, 0},         {1, "C1O1", 1, U, 0, 0, 0},
-        {0, "X101", 1, U, 0, 0, 0},         {1, "X101", 1, U, 0, 0, 0},
-        {0, "C101   X", 1, U, 0, 0, 0},     {1, "C101   X", 1, U, 0, 0, 0},
-        {0, "", 1, U, 0, 0, 0},             {1, "", 1, U, 0, 0, 0},
+        {0, "C101", 0, W, 49, C, 1},
+        {1, "C101", 0, W, 0, C, 1},
+        {0, "c101", 0, W, 49, C, 1},
+        {1, "c101", 0, W, 0, C, 1},
+        {0, "C101    ", 0, W, 49, C, 1},
+        {1, "C101    ", 0, W, 0, C, 1},
+        {0, "C1015", 0, W, 49, C, 1},
+        {1, "C1015", 0, W, 0, C, 1},
+        {0, "C110", 0, W, 49, C, 10},
+        {1, "C110", 0, W, 0, C, 10},
+        {0, "C111", 1, W, 49, C, 11},
+        {1, "C111", 0, W, 0, C, 11},
+        {0, "C064", 1, W, 48, C, 64},
+        {1, "C064", 0, W, 0, C, 64},
+        {0, "C06501", 1, W, 48, C, 65},
+        {1, "C06501", 0, W, 0, C, 65},
+        {0, "C065 7", 1, W, 48, C, 65},
+        {1, "C065 7", 0, W, 0, C, 65},
+        {0, "C06564", 1, W, 48, C, 65},
+        {1, "C06564", 0, W, 0, C, 65},
+        {0, "C06565", 1, W, 48, C, 65},
+        {1, "C06565", 1, W, 0, C, 65},
+        {0, "C06500", 1, W, 48, C, 65},
+        {1, "C06500", 1, W, 0, C, 65},
+        {0, "C067", 1, W, 48, C, 67},
+        {1, "C067", 1, W, 0, C, 67},
+        {0, "M101", 0, W, 49, M, 1},
+        {1, "M101", 0, W, 10, M, 1},
+        {0, "M0101", 0, W, 48, M, 10},
+        {1, "M0101", 0, W, 1, M, 1},
+        {0, "M011", 0, W, 48, M, 11},
+        {1, "M011", 0, W, 1, M, 1},
+        {0, "M184", 0, W, 49, M, 84},
+        {1, "M184", 0, W, 18, M, 4},
+        {0, "M185", 1, W, 49, M, 85},
+        {1, "M185", 0, W, 18, M, 5},
+        {0, "M0185", 0, W, 48, M, 18},
+        {1, "M0185", 1, W, 1, M, 85},
+        {0, "M6484", 0, W, 54, M, 48},
+        {1, "M6484", 0, W, 64, M, 84},
+        {0, "M6584", 0, W, 54, M, 58},
+        {1, "M6584", 1, W, 65, M, 84},
+        {0, "m905", 0, W, 57, M, 5},
+        {1, "m905", 1, W, 90, M, 5},
+        {0, "C10", 1, U, 0, 0, 0},
+        {1, "C10", 1, U, 0, 0, 0},
+        {0, "C1O1", 1, U, 0, 0, 0},
+        {1, "C1O1", 1, U, 0, 0, 0},
+        {0, "X101", 1, U, 0, 0, 0},
+        {1, "X101", 1, U, 0, 0, 0},
+        {0, "C101   X", 1, U, 0, 0, 0},
+        {1, "C101   X", 1, U, 0, 0, 0},
+        {0, "", 1, U, 0, 0, 0},
+        {1, "", 1, U, 0, 0, 0},
         {2, "C101", 0, Block::PointNumberKept, 0, C, 0},
     });
 }
 
 TEST(ParseTagAddress, PositionsAreCheckedAndFailuresLeaveTheBlockUntouched) {
     RunTable({
-        {0, "M101 23", 0, W, 49, M, 1},   // positions 5 to 7: digits or spaces
-        {0, "M1012345", 1, U, 0, 0, 0},   // position 8: a space only
+        {0, "M101 23", 0, W, 49, M, 1},  // positions 5 to 7: digits or spaces
+        {0, "M1012345", 1, U, 0, 0, 0},  // position 8: a space only
         {1, "M0101  1", 1, U, 0, 0, 0},
-        {0, "M1 1", 1, U, 0, 0, 0},       // position 3: a digit
-        {1, "M12 5", 1, U, 0, 0, 0},      // position 4: a digit
-        {0, " M101", 1, U, 0, 0, 0},      // position 1: C or M
+        {0, "M1 1", 1, U, 0, 0, 0},   // position 3: a digit
+        {1, "M12 5", 1, U, 0, 0, 0},  // position 4: a digit
+        {0, " M101", 1, U, 0, 0, 0},  // position 1: C or M
         {0, "B101", 1, U, 0, 0, 0},
-        {0, "M10-1", 1, U, 0, 0, 0},      // no signs anywhere
+        {0, "M10-1", 1, U, 0, 0, 0},  // no signs anywhere
         {1, "M1 01", 1, U, 0, 0, 0},
-        {0, "M101\t", 1, U, 0, 0, 0},     // a space is the only filler
-        {0, "C10\xB1", 1, U, 0, 0, 0},    // bytes from 128 up stay as they are
-        {0, "\xE3" "101", 1, U, 0, 0, 0},
-        {0, "\x83" "101", 1, U, 0, 0, 0},
-        {2, "X101", 1, U, 0, 0, 0},       // every translator kind checks positions
+        {0, "M101\t", 1, U, 0, 0, 0},   // a space is the only filler
+        {0, "C10\xB1", 1, U, 0, 0, 0},  // bytes from 128 up stay as they are
+        {0,
+         "\xE3"
+         "101",
+         1, U, 0, 0, 0},
+        {0,
+         "\x83"
+         "101",
+         1, U, 0, 0, 0},
+        {2, "X101", 1, U, 0, 0, 0},  // every translator kind checks positions
     });
 }
 
@@ -179,34 +212,27 @@ TEST(ParseTagAddress, TranslatorXlMonitorPoint) {
         {1, "M1285", 1, W, 12, M, 85},
         {1, "M6500", 1, W, 65, M, 0},
         {1, "M9999", 1, W, 99, M, 99},
-        {1, "M018 9", 0, W, 1, M, 8},      // one digit when position 5 is a space
-        {1, "M0184 ", 0, W, 1, M, 84},     // position 6 is not part of the number
+        {1, "M018 9", 0, W, 1, M, 8},   // one digit when position 5 is a space
+        {1, "M0184 ", 0, W, 1, M, 84},  // position 6 is not part of the number
         {1, "m0101", 0, W, 1, M, 1},
     });
 }
 
 TEST(ParseTagAddress, TranslatorXlControlPointAndItsFurtherNumber) {
     RunTable({
-        {1, "C901", 0, W, 0, C, 1},        // position 2 is not read
-        {1, "C066", 1, W, 0, C, 66},       // no further number
-        {1, "C065", 1, W, 0, C, 65},
-        {1, "C065   ", 1, W, 0, C, 65},
-        {1, "C065    ", 1, W, 0, C, 65},
-        {1, "C0661", 0, W, 0, C, 66},
-        {1, "C06664", 0, W, 0, C, 66},
-        {1, "C06665", 1, W, 0, C, 66},
-        {1, "C0659", 0, W, 0, C, 65},
-        {1, "C0650", 1, W, 0, C, 65},
-        {1, "C065  7", 0, W, 0, C, 65},    // the further number may start at 5, 6 or 7
-        {1, "C065 64", 0, W, 0, C, 65},
-        {1, "C065 65", 1, W, 0, C, 65},
-        {1, "C065 0 ", 1, W, 0, C, 65},
-        {1, "C0651 9", 0, W, 0, C, 65},    // ends at the first non-digit
-        {1, "C065649", 0, W, 0, C, 65},    // two digits at most
-        {1, "C065  64", 1, U, 0, 0, 0},    // would put a digit at position 8
-        {1, "C064 99", 0, W, 0, C, 64},    // only 65 and 66 have a further number
-        {1, "c06501", 0, W, 0, C, 65},
-        {1, "C100", 0, W, 0, C, 0},
+        {1, "C901", 0, W, 0, C, 1},   // position 2 is not read
+        {1, "C066", 1, W, 0, C, 66},  // no further number
+        {1, "C065", 1, W, 0, C, 65},     {1, "C065   ", 1, W, 0, C, 65},
+        {1, "C065    ", 1, W, 0, C, 65}, {1, "C0661", 0, W, 0, C, 66},
+        {1, "C06664", 0, W, 0, C, 66},   {1, "C06665", 1, W, 0, C, 66},
+        {1, "C0659", 0, W, 0, C, 65},    {1, "C0650", 1, W, 0, C, 65},
+        {1, "C065  7", 0, W, 0, C, 65},  // the further number may start at 5, 6 or 7
+        {1, "C065 64", 0, W, 0, C, 65},  {1, "C065 65", 1, W, 0, C, 65},
+        {1, "C065 0 ", 1, W, 0, C, 65},  {1, "C0651 9", 0, W, 0, C, 65},  // ends at the first non-digit
+        {1, "C065649", 0, W, 0, C, 65},                                   // two digits at most
+        {1, "C065  64", 1, U, 0, 0, 0},                                   // would put a digit at position 8
+        {1, "C064 99", 0, W, 0, C, 64},                                   // only 65 and 66 have a further number
+        {1, "c06501", 0, W, 0, C, 65},   {1, "C100", 0, W, 0, C, 0},
     });
 }
 
@@ -272,9 +298,8 @@ TEST(UpperChar, LowersOnlyBytesFrom97To127) {
         unsigned char out;
     };
     const Case cases[] = {
-        {'a', 'A'}, {'c', 'C'}, {'m', 'M'}, {'z', 'Z'}, {'{', '['}, {127, 95},
-        {'`', '`'}, {'A', 'A'}, {'M', 'M'}, {'0', '0'}, {' ', ' '}, {0, 0},
-        {128, 128}, {0x83, 0x83}, {0xE3, 0xE3}, {255, 255},
+        {'a', 'A'}, {'c', 'C'}, {'m', 'M'}, {'z', 'Z'}, {'{', '['}, {127, 95},    {'`', '`'},   {'A', 'A'},
+        {'M', 'M'}, {'0', '0'}, {' ', ' '}, {0, 0},     {128, 128}, {0x83, 0x83}, {0xE3, 0xE3}, {255, 255},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<unsigned char>(vorev::UpperChar(static_cast<char>(c.in))), c.out)
@@ -320,19 +345,14 @@ struct BlockCase {
 
 TEST(BlockParse, AcceptsOnlyMonitorPointOneWithCount84AndLogsEveryCall) {
     const BlockCase cases[] = {
-        {0, "M101", 84, 0},
-        {0, "M101", 83, 1},
-        {0, "M102", 84, 1},   // point 2
-        {0, "M0101", 84, 1},  // point 10
-        {0, "C101", 84, 1},   // control point
-        {0, "M185", 84, 1},   // invalid address
-        {1, "M0101", 84, 0},
-        {1, "M101", 84, 0},   // unit 10
-        {1, "M0102", 84, 1},  // point 2
-        {1, "M011", 84, 0},
-        {1, "C001", 84, 1},   // control point 1
-        {0, "m101", 84, 0},
-        {0, "M1O1", 84, 1},   // position 3
+        {0, "M101", 84, 0},  {0, "M101", 83, 1}, {0, "M102", 84, 1},  // point 2
+        {0, "M0101", 84, 1},                                          // point 10
+        {0, "C101", 84, 1},                                           // control point
+        {0, "M185", 84, 1},                                           // invalid address
+        {1, "M0101", 84, 0}, {1, "M101", 84, 0},                      // unit 10
+        {1, "M0102", 84, 1},                                          // point 2
+        {1, "M011", 84, 0},  {1, "C001", 84, 1},                      // control point 1
+        {0, "m101", 84, 0},  {0, "M1O1", 84, 1},                      // position 3
         {0, "M101", 0, 1},
     };
     for (const BlockCase& c : cases) {

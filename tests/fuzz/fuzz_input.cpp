@@ -68,8 +68,7 @@ std::int32_t TranslatorFrom(std::uint8_t bits) {
 
 std::int32_t Int32At(const std::uint8_t* bytes) {
     const std::uint32_t word = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                               static_cast<std::uint32_t>(bytes[2]) << 16 |
-                               static_cast<std::uint32_t>(bytes[3]) << 24;
+                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     std::int32_t value = 0;
     std::memcpy(&value, &word, sizeof value);
     return value;

@@ -31,9 +31,7 @@ bool SameValues(const GuardedValues& a, const GuardedValues& b) {
     return std::memcmp(a.values, b.values, sizeof a.values) == 0;
 }
 
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // strtod also reads hexadecimal numbers, infinities and NaNs, which
 // ParseDecimal leaves as 0 by design; everything else must come out alike

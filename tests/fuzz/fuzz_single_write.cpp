@@ -35,24 +35,19 @@ constexpr std::size_t kSwitchTelegramLength = 13;
 float ValueFrom(const std::uint8_t* header) {
     const std::uint8_t* bytes = header + 7;
     switch (header[6] & 3u) {
-        case 0:
-            return static_cast<float>(vorev_fuzz::Int16At(bytes)) / 100.0f;
-        case 1:
-            return static_cast<float>(vorev_fuzz::Int16At(bytes));
+        case 0: return static_cast<float>(vorev_fuzz::Int16At(bytes)) / 100.0f;
+        case 1: return static_cast<float>(vorev_fuzz::Int16At(bytes));
         case 2: {
             const std::int32_t word = vorev_fuzz::Int32At(bytes);
             float value = 0;
             std::memcpy(&value, &word, sizeof value);
             return value;
         }
-        default:
-            return static_cast<float>(vorev_fuzz::Int32At(bytes)) / 1000.0f;
+        default: return static_cast<float>(vorev_fuzz::Int32At(bytes)) / 1000.0f;
     }
 }
 
-bool IsWriteTelegram(const std::string& telegram) {
-    return telegram.compare(0, 5, "f01s0") == 0;
-}
+bool IsWriteTelegram(const std::string& telegram) { return telegram.compare(0, 5, "f01s0") == 0; }
 
 // A telegram the translator accepted carries the host's value: the switch
 // state, or five characters that read back as the value, cut to them.

@@ -20,9 +20,8 @@ std::string ExpectedBanner() {
     const std::string side = "\xBA";
     const std::string lines[] = {
         "\xC9" + Repeat("\xCD", 59) + "\xBB",
-        side + " " + Repeat("\xDB", 5) + Repeat("\xB2", 6) + Repeat("\xB1", 6) + Repeat("\xB0", 6) +
-            " L U M Y O " + Repeat("\xB0", 6) + Repeat("\xB1", 6) + Repeat("\xB2", 6) + Repeat("\xDB", 5) + " " +
-            side,
+        side + " " + Repeat("\xDB", 5) + Repeat("\xB2", 6) + Repeat("\xB1", 6) + Repeat("\xB0", 6) + " L U M Y O " +
+            Repeat("\xB0", 6) + Repeat("\xB1", 6) + Repeat("\xB2", 6) + Repeat("\xDB", 5) + " " + side,
         side + std::string(11, ' ') + "YORK INTERNATIONAL , driver Installed." + std::string(10, ' ') + side,
         side + std::string(15, ' ') + "V.I.D ezuzoduz , Assci Protocol" + std::string(13, ' ') + side,
         "",  // line 5 is checked by its shape
@@ -147,8 +146,7 @@ TEST(LumMain, MissingContextOrParamsAreRefusedAsEachCommandDoes) {
             BlockReadParams block;
         } params;
         std::memset(&params, 0, sizeof params);
-        DriverRequest request{c.withContext ? &context : nullptr, c.command, 1, 0,
-                              c.withContext ? nullptr : &params};
+        DriverRequest request{c.withContext ? &context : nullptr, c.command, 1, 0, c.withContext ? nullptr : &params};
         vorev_test::ClearLog();
         EXPECT_EQ(LumMain(&request), c.result) << "command " << c.command << " context " << c.withContext;
         EXPECT_EQ(vorev_test::CapturedTexts(), c.log) << "command " << c.command << " context " << c.withContext;

@@ -33,7 +33,7 @@ std::string NotFound(const std::string& name) {
 // The init file is looked up in the current directory: every test runs in a
 // fresh temporary directory of its own, removed afterwards.
 class InitFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
         char pattern[] = "/tmp/vorev-init-file-XXXXXX";
@@ -103,12 +103,19 @@ TEST_F(InitFile, NameComesFromTheStationNumber) {
         std::string name;
     };
     const Case cases[] = {
-        {0, "vorEV00.int"},        {3, "vorEV03.int"},           {12, "vorEV12.int"},
-        {100, "vorEV100.int"},     {-5, "vorEV-05.int"},         {-123, "vorEV-123.int"},
-        {999999, "vorEV999999.int"}, {-99999, "vorEV-99999.int"},
+        {0, "vorEV00.int"},
+        {3, "vorEV03.int"},
+        {12, "vorEV12.int"},
+        {100, "vorEV100.int"},
+        {-5, "vorEV-05.int"},
+        {-123, "vorEV-123.int"},
+        {999999, "vorEV999999.int"},
+        {-99999, "vorEV-99999.int"},
         // Seven characters and more: the whole name is used.
-        {1234567, "vorEV1234567.int"}, {-123456, "vorEV-123456.int"},
-        {INT32_MAX, "vorEV2147483647.int"}, {INT32_MIN, "vorEV-2147483648.int"},
+        {1234567, "vorEV1234567.int"},
+        {-123456, "vorEV-123456.int"},
+        {INT32_MAX, "vorEV2147483647.int"},
+        {INT32_MIN, "vorEV-2147483648.int"},
     };
     for (const Case& c : cases) {
         // Missing: the message names the file.
@@ -144,7 +151,9 @@ TEST_F(InitFile, ValueOfEachLine) {
         {"XL=1", 1, one},  // a short last line without a line feed still counts
         {"x=1", 1, one},
         {"P l c = 1\r\n", 1, one},
-        {"\tP\x01l\x80" "c\xff=\x1b 1\r\n", 1, one},
+        {"\tP\x01l\x80"
+         "c\xff=\x1b 1\r\n",
+         1, one},
         {"a=01\n", 1, one},
         {"a=+1\n", 1, one},
         {"a=1x\n", 1, one},
@@ -154,7 +163,9 @@ TEST_F(InitFile, ValueOfEachLine) {
         {"a=x1\n", 0, zero},
         {"a=+\n", 0, zero},
         {"a=-0\n", 0, zero},
-        {"a=\x7f" "1\n", 0, zero},  // 0x7F is kept, so no digit follows the "="
+        {"a=\x7f"
+         "1\n",
+         0, zero},  // 0x7F is kept, so no digit follows the "="
         {"a=-1\n", 0, illegal},
         {"a=2\n", 0, illegal},
         {"a=10\n", 0, illegal},

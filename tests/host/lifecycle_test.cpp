@@ -26,7 +26,7 @@ const std::string kLogoffReply = "\r\nBYE    \r\n";  // 11 bytes
 
 // Each test runs in a directory of its own, where the station's init file lives.
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/vorev-lifecycle-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -68,7 +68,7 @@ protected:
 
     StationContext context;
 
-private:
+  private:
     std::string dir_;
     char previous_[4096] = {};
 };
@@ -221,8 +221,8 @@ TEST_F(Lifecycle, EndLumLogsOffTwiceAndClosesTheDevice) {
     for (const auto& entry : CapturedLog()) {
         if (entry.level == 0 && entry.text != "VOREV: SendStr() sending...") notices.push_back(entry.text);
     }
-    EXPECT_EQ(notices, (Lines{"VOREV: EndLum() Closing Chiller", "VOREV: EndLum() Logging off",
-                              "VOREV: Exiting EndLum()"}));
+    EXPECT_EQ(notices,
+              (Lines{"VOREV: EndLum() Closing Chiller", "VOREV: EndLum() Logging off", "VOREV: Exiting EndLum()"}));
     // The logoff reply is read over rx, which still holds the close reply.
     const Lines log = CapturedTexts();
     ASSERT_GE(log.size(), 6u);

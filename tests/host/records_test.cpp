@@ -7,11 +7,10 @@
 extern "C" int vorev_c_context_size(void);
 
 TEST(Records, ContextIsTheSumOfItsFields) {
-    const std::size_t fields = sizeof(StationContext::timeout) + sizeof(StationContext::portInUse) +
-                               sizeof(StationContext::port) + sizeof(StationContext::portSettings) +
-                               sizeof(StationContext::loggedOn) + sizeof(StationContext::rx) +
-                               sizeof(StationContext::translator) + sizeof(StationContext::command) +
-                               sizeof(StationContext::chillerOpen);
+    const std::size_t fields =
+        sizeof(StationContext::timeout) + sizeof(StationContext::portInUse) + sizeof(StationContext::port) +
+        sizeof(StationContext::portSettings) + sizeof(StationContext::loggedOn) + sizeof(StationContext::rx) +
+        sizeof(StationContext::translator) + sizeof(StationContext::command) + sizeof(StationContext::chillerOpen);
     EXPECT_EQ(fields, 3060u);
     EXPECT_EQ(sizeof(StationContext), fields);
     EXPECT_EQ(vorev_c_context_size(), 3060);

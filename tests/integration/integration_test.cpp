@@ -26,7 +26,7 @@ constexpr int kChilledWaterSetpointSlot = 41;
 constexpr int kFirstContactSlot = 43;
 
 class StationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
         ASSERT_TRUE(directory_.Ready());
@@ -41,11 +41,13 @@ protected:
         return vorev_test::ColdStart(station_, device);
     }
 
-    std::int32_t Write(std::int32_t point, float value) { return vorev_test::SingleWrite(station_, "C1", point, value); }
+    std::int32_t Write(std::int32_t point, float value) {
+        return vorev_test::SingleWrite(station_, "C1", point, value);
+    }
 
     vorev_test::Station station_;
 
-private:
+  private:
     vorev_test::WorkDirectory directory_{"station"};
 };
 

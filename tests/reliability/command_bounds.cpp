@@ -35,20 +35,14 @@ std::int64_t WorstCaseMs(Command command, int kind, std::int64_t timeoutMs) {
     const std::int64_t openLink = xl ? 2 * exchange + kLinkPauseMs : 0;
     const std::int64_t closeCom = exchange + kDrainMs;
     switch (command) {
-        case Command::kColdStart:
-            return closeLink + kStationPauseMs + kPurgeMs + kStationPauseMs;
-        case Command::kWarmStart:
-            return kPurgeMs + closeLink + kStationPauseMs + kPurgeMs + kStationPauseMs;
-        case Command::kEndLum:
-            return closeLink + kStationPauseMs + kPurgeMs + closeCom;
-        case Command::kCloseCom:
-            return closeCom;
-        case Command::kBlockRead:
-            return logon + openLink + kAttempts * (1 + kPages) * exchange;
+        case Command::kColdStart: return closeLink + kStationPauseMs + kPurgeMs + kStationPauseMs;
+        case Command::kWarmStart: return kPurgeMs + closeLink + kStationPauseMs + kPurgeMs + kStationPauseMs;
+        case Command::kEndLum: return closeLink + kStationPauseMs + kPurgeMs + closeCom;
+        case Command::kCloseCom: return closeCom;
+        case Command::kBlockRead: return logon + openLink + kAttempts * (1 + kPages) * exchange;
         case Command::kWriteSetpoint:
             return logon + (xl ? closeLink : 0) + openLink + kAttempts * (exchange + kDrainMs + (xl ? closeLink : 0));
-        case Command::kWriteSwitch:
-            return logon + (xl ? closeLink : 0) + openLink + kAttempts * (exchange + kDrainMs);
+        case Command::kWriteSwitch: return logon + (xl ? closeLink : 0) + openLink + kAttempts * (exchange + kDrainMs);
     }
     return 0;
 }

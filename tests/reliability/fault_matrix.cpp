@@ -33,18 +33,12 @@ const std::size_t kTargetCount = sizeof kTargets / sizeof kTargets[0];
 // takes them, so the discard before each telegram ends on its time bound.
 // "hangup" drops the line instead of the reply; "cut" in the middle of it.
 const Fault kFaults[] = {
-    {"none", nullptr, nullptr, false},
-    {"silent", "silent", nullptr, false},
-    {"short", "short", nullptr, false},
-    {"letter", "letter", nullptr, false},
-    {"zero", "zero", nullptr, false},
-    {"extra", "extra", nullptr, false},
-    {"slow", "delay:50", nullptr, false},
-    {"late", "delay:2500", nullptr, false},
-    {"babble", "babble:60000", nullptr, false},
-    {"flood", "babble:120000", "921600", false},
-    {"hangup", "hangup", nullptr, false},
-    {"cut", "gap:40", nullptr, true},
+    {"none", nullptr, nullptr, false},          {"silent", "silent", nullptr, false},
+    {"short", "short", nullptr, false},         {"letter", "letter", nullptr, false},
+    {"zero", "zero", nullptr, false},           {"extra", "extra", nullptr, false},
+    {"slow", "delay:50", nullptr, false},       {"late", "delay:2500", nullptr, false},
+    {"babble", "babble:60000", nullptr, false}, {"flood", "babble:120000", "921600", false},
+    {"hangup", "hangup", nullptr, false},       {"cut", "gap:40", nullptr, true},
 };
 const std::size_t kFaultCount = sizeof kFaults / sizeof kFaults[0];
 

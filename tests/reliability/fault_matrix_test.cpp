@@ -176,8 +176,8 @@ std::string DifferingSlots(const CellRun& run, const float* reference) {
     std::string differing;
     for (int slot = 0; slot < LUM_VALUES_PER_BLOCK; ++slot) {
         if (std::memcmp(&run.values[slot], &reference[slot], sizeof(float)) == 0) continue;
-        differing += " " + std::to_string(slot) + ":" + std::to_string(run.values[slot]) + "/" +
-                     std::to_string(reference[slot]);
+        differing +=
+            " " + std::to_string(slot) + ":" + std::to_string(run.values[slot]) + "/" + std::to_string(reference[slot]);
     }
     return differing.empty() ? "same" : differing;
 }
@@ -194,10 +194,10 @@ std::vector<std::string> CheckCell(const Target& target, const CellRun& run, con
     check(run.preparation == 0, "the block read before the command gave " + std::to_string(run.preparation));
     check(run.result == run.expected.result || run.result == run.expected.otherResult,
           "result " + std::to_string(run.result) + ", expected " + ExpectedResult(run.expected));
-    check(run.loggedOn == run.expected.loggedOn, "loggedOn " + std::to_string(run.loggedOn) + ", expected " +
-                                                     std::to_string(run.expected.loggedOn));
-    check(run.chillerOpen == run.expected.chillerOpen, "chillerOpen " + std::to_string(run.chillerOpen) +
-                                                           ", expected " + std::to_string(run.expected.chillerOpen));
+    check(run.loggedOn == run.expected.loggedOn,
+          "loggedOn " + std::to_string(run.loggedOn) + ", expected " + std::to_string(run.expected.loggedOn));
+    check(run.chillerOpen == run.expected.chillerOpen,
+          "chillerOpen " + std::to_string(run.chillerOpen) + ", expected " + std::to_string(run.expected.chillerOpen));
     const bool closes = target.command == Command::kEndLum || target.command == Command::kCloseCom;
     check((run.port == 0) == closes, closes ? "the device is still open" : "the device was closed");
     const std::int64_t bound = 3 * WorstCaseMs(target.command, run.kind, kTimeoutMs);
@@ -260,8 +260,9 @@ TEST_P(FaultMatrix, EveryFaultOnBothTranslatorKinds) {
     }
     const std::int64_t wallMs = MsSince(start);
     const int descriptorsAfter = OpenDescriptorCount();
-    EXPECT_EQ(descriptorsAfter, descriptorsBefore)
-        << "before:\n" << descriptorListBefore << "after:\n" << OpenDescriptorList();
+    EXPECT_EQ(descriptorsAfter, descriptorsBefore) << "before:\n"
+                                                   << descriptorListBefore << "after:\n"
+                                                   << OpenDescriptorList();
 
     // The cell without a fault is each kind's reference block.
     const float* reference[2] = {nullptr, nullptr};
@@ -282,20 +283,20 @@ TEST_P(FaultMatrix, EveryFaultOnBothTranslatorKinds) {
         maxMs = std::max(maxMs, run.ms);
         std::string message;
         for (const std::string& failure : failures) message += "  " + failure + "\n";
-        EXPECT_TRUE(failures.empty()) << Describe(target, run) << ":\n" << message << "last lines of its log:\n"
+        EXPECT_TRUE(failures.empty()) << Describe(target, run) << ":\n"
+                                      << message << "last lines of its log:\n"
                                       << run.log;
-        WriteSummary("matrix-cell", "row=" + std::to_string(GetParam()) + " target=" + std::string(target.name) +
-                                        " command=" +
-                                        std::string(CommandName(target.command)) + " fault=" + run.fault->name +
-                                        " kind=" + std::to_string(run.kind) + " rc=" + std::to_string(run.result) +
-                                        " expected=" + ExpectedResult(run.expected) + " ms=" +
-                                        std::to_string(run.ms) + " values=" + ValuesWord(target, run, reference) +
-                                        " ok=" + (failures.empty() ? "1" : "0"));
+        WriteSummary("matrix-cell",
+                     "row=" + std::to_string(GetParam()) + " target=" + std::string(target.name) +
+                         " command=" + std::string(CommandName(target.command)) + " fault=" + run.fault->name +
+                         " kind=" + std::to_string(run.kind) + " rc=" + std::to_string(run.result) +
+                         " expected=" + ExpectedResult(run.expected) + " ms=" + std::to_string(run.ms) +
+                         " values=" + ValuesWord(target, run, reference) + " ok=" + (failures.empty() ? "1" : "0"));
     }
     WriteSummary("matrix", "target=" + std::string(target.name) + " cells=" + std::to_string(runs.size()) +
-                               " passed=" + std::to_string(passed) + " max_ms=" + std::to_string(maxMs) +
-                               " wall_ms=" + std::to_string(wallMs) + " fd_before=" +
-                               std::to_string(descriptorsBefore) + " fd_after=" + std::to_string(descriptorsAfter));
+                               " passed=" + std::to_string(passed) + " max_ms=" + std::to_string(maxMs) + " wall_ms=" +
+                               std::to_string(wallMs) + " fd_before=" + std::to_string(descriptorsBefore) +
+                               " fd_after=" + std::to_string(descriptorsAfter));
 }
 
 std::vector<std::size_t> TargetIndices() {
@@ -316,13 +317,13 @@ TEST(FaultMatrixTable, RowsNameKnownTargetsAndFaultsOnce) {
         const MatrixRow& row = kMatrix[i];
         const bool knownTarget = std::any_of(kTargets, kTargets + kTargetCount,
                                              [&row](const Target& t) { return std::strcmp(t.name, row.target) == 0; });
-        const bool knownFault =
-            std::strcmp(row.fault, "*") == 0 || std::any_of(kFaults, kFaults + kFaultCount, [&row](const Fault& f) {
-                return std::strcmp(f.name, row.fault) == 0;
-            });
+        const bool knownFault = std::strcmp(row.fault, "*") == 0 ||
+                                std::any_of(kFaults, kFaults + kFaultCount,
+                                            [&row](const Fault& f) { return std::strcmp(f.name, row.fault) == 0; });
         EXPECT_TRUE(knownTarget && knownFault) << row.target << " " << row.fault;
         for (std::size_t j = i + 1; j < kMatrixRowCount; ++j) {
-            EXPECT_FALSE(std::strcmp(row.target, kMatrix[j].target) == 0 && std::strcmp(row.fault, kMatrix[j].fault) == 0)
+            EXPECT_FALSE(std::strcmp(row.target, kMatrix[j].target) == 0 &&
+                         std::strcmp(row.fault, kMatrix[j].fault) == 0)
                 << "two rows for " << row.target << " " << row.fault;
         }
     }

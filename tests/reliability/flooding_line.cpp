@@ -39,9 +39,7 @@ FloodingLine::~FloodingLine() {
     unlink(link_.c_str());
 }
 
-void FloodingLine::Start() {
-    thread_ = std::thread(&FloodingLine::Run, this, limitMs_);
-}
+void FloodingLine::Start() { thread_ = std::thread(&FloodingLine::Run, this, limitMs_); }
 
 void FloodingLine::Stop() {
     stop_.store(true);

@@ -13,7 +13,7 @@
 namespace vorev_reliability {
 
 class FloodingLine {
-public:
+  public:
     // Opens the pseudo-terminal and makes the link `link` to its device.
     FloodingLine(const std::string& link, std::uint32_t limitMs);
     ~FloodingLine();
@@ -26,7 +26,7 @@ public:
     // Bytes put on the line so far.
     std::uint64_t Sent() const { return sent_.load(); }
 
-private:
+  private:
     void Run(std::uint32_t limitMs);
 
     std::string link_;

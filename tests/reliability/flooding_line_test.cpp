@@ -43,12 +43,9 @@ struct FloodStep {
 };
 
 constexpr FloodStep kSession[] = {
-    {Command::kColdStart, {0, 0, 0}, {0, 0, 0}},
-    {Command::kBlockRead, {1, 1, 0}, {1, 1, 1}},
-    {Command::kWriteSetpoint, {1, 1, 0}, {1, 1, 1}},
-    {Command::kWriteSwitch, {1, 1, 0}, {1, 1, 1}},
-    {Command::kWarmStart, {0, 0, 0}, {0, 0, 0}},
-    {Command::kEndLum, {0, 0, 0}, {0, 0, 0}},
+    {Command::kColdStart, {0, 0, 0}, {0, 0, 0}},     {Command::kBlockRead, {1, 1, 0}, {1, 1, 1}},
+    {Command::kWriteSetpoint, {1, 1, 0}, {1, 1, 1}}, {Command::kWriteSwitch, {1, 1, 0}, {1, 1, 1}},
+    {Command::kWarmStart, {0, 0, 0}, {0, 0, 0}},     {Command::kEndLum, {0, 0, 0}, {0, 0, 0}},
 };
 
 std::int32_t RunStep(Station& station, Command command, const std::string& device, float* values) {
@@ -95,15 +92,15 @@ TEST_P(FloodedStation, EveryCommandEndsWithinItsBound) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
             const std::int64_t bound = 3 * WorstCaseMs(step.command, kind, kTimeoutMs);
             maxMs = std::max(maxMs, ms);
-            const bool holds = result == expected.result && station.context.loggedOn == expected.loggedOn &&
-                               station.context.chillerOpen == expected.chillerOpen && ms < bound &&
-                               std::all_of(std::begin(values), std::end(values),
-                                           [](float v) { return v == kSentinel; });
+            const bool holds =
+                result == expected.result && station.context.loggedOn == expected.loggedOn &&
+                station.context.chillerOpen == expected.chillerOpen && ms < bound &&
+                std::all_of(std::begin(values), std::end(values), [](float v) { return v == kSentinel; });
             if (holds) ++passed;
-            EXPECT_TRUE(holds) << CommandName(step.command) << ": result " << result << " (expected "
-                               << expected.result << "), loggedOn " << int{station.context.loggedOn} << " ("
-                               << expected.loggedOn << "), chillerOpen " << station.context.chillerOpen << " ("
-                               << expected.chillerOpen << "), " << ms << " ms (bound " << bound << " ms)\n"
+            EXPECT_TRUE(holds) << CommandName(step.command) << ": result " << result << " (expected " << expected.result
+                               << "), loggedOn " << int{station.context.loggedOn} << " (" << expected.loggedOn
+                               << "), chillerOpen " << station.context.chillerOpen << " (" << expected.chillerOpen
+                               << "), " << ms << " ms (bound " << bound << " ms)\n"
                                << RecentLinesOfThisThread();
         }
         EXPECT_EQ(station.context.port, 0u);

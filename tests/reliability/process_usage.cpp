@@ -39,8 +39,8 @@ std::string OpenDescriptorList() {
         std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
         char target[256] = {};
         const ssize_t length = readlink(path, target, sizeof target - 1);
-        text += std::to_string(fd) + " -> " + (length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?") +
-                "\n";
+        text += std::to_string(fd) + " -> " +
+                (length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "?") + "\n";
     });
     return text;
 }

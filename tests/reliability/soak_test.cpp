@@ -87,7 +87,7 @@ struct RunFaults {
 
 RunFaults RandomFaults(std::mt19937_64& random, int kind) {
     static const char* const kYorkTalkKinds[] = {"access", "list", "page", "setpoint", "switch", "close", "logoff"};
-    static const char* const kXlKinds[] = {"logon", "password", "open", "linkpass", "list",
+    static const char* const kXlKinds[] = {"logon", "password", "open",   "linkpass", "list",
                                            "page",  "setpoint", "switch", "close",    "logoff"};
     auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
     RunFaults faults;
@@ -100,9 +100,18 @@ RunFaults RandomFaults(std::mt19937_64& random, int kind) {
             case 2: rule += ":letter"; break;
             case 3: rule += ":zero"; break;
             case 4: rule += ":extra:" + std::to_string(1 + pick(20)); break;
-            case 5: rule += ":delay:" + std::to_string(pick(2) == 0 ? 30 : 400); faults.timing = true; break;
-            case 6: rule += ":gap:1"; faults.timing = true; break;
-            case 7: rule += ":babble:" + std::to_string(200 + 100 * pick(30)); faults.timing = true; break;
+            case 5:
+                rule += ":delay:" + std::to_string(pick(2) == 0 ? 30 : 400);
+                faults.timing = true;
+                break;
+            case 6:
+                rule += ":gap:1";
+                faults.timing = true;
+                break;
+            case 7:
+                rule += ":babble:" + std::to_string(200 + 100 * pick(30));
+                faults.timing = true;
+                break;
             case 8: rule += ":hangup:reopen"; break;
             case 9: rule += pick(3) == 0 ? ":hangup:exit" : ":short"; break;
             default: rule += ":silent"; break;
@@ -133,7 +142,7 @@ struct SoakCounts {
 };
 
 class Soak {
-public:
+  public:
     Soak(int kind, std::uint64_t seed) : kind_(kind), random_(seed) { station_.number = 1; }
 
     // Runs `operations` host requests over simulator runs of random length
@@ -181,7 +190,7 @@ public:
     long RssGrowthKib() const { return maxRssKib_ - baseRssKib_; }
     std::int64_t WallMs() const { return MsSince(start_); }
 
-private:
+  private:
     // Every call is bounded: three times the protocol's worst case, with the
     // read time-out a reopened device has until a drain.
     std::int32_t Call(const std::function<std::int32_t()>& call, Command command) {
@@ -327,19 +336,19 @@ TEST_P(SoakRun, RandomFaultsLeaveNoDescriptorMemoryOrHang) {
     EXPECT_LE(soak.DescriptorGrowth(), 0) << OpenDescriptorList();
     EXPECT_LT(soak.RssGrowthKib(), kRssGrowthLimitKib);
     EXPECT_GT(c.results[0], 0);
-    WriteSummary("soak", "kind=" + std::to_string(kind) + " seed=" + std::to_string(seed) + " operations=" +
-                             std::to_string(c.operations) + " reads=" + std::to_string(c.reads) + " writes=" +
-                             std::to_string(c.writes) + " parses=" + std::to_string(c.parses) + " runs=" +
-                             std::to_string(c.runs) + " fault_rules=" + std::to_string(c.faultRules) +
-                             " recoveries=" + std::to_string(c.recoveries) + " vanished=" +
-                             std::to_string(c.vanished) + " rc0=" + std::to_string(c.results[0]) +
-                             " rc1=" + std::to_string(c.results[1]) + " rc2=" + std::to_string(c.results[2]) +
-                             " exact_reads=" + std::to_string(c.exactReads) + " shifted_reads=" +
-                             std::to_string(c.shiftedReads) + " max_call_ms=" + std::to_string(c.maxCallMs) +
-                             " fd_growth=" + std::to_string(soak.DescriptorGrowth()) + " rss_growth_kib=" +
-                             std::to_string(soak.RssGrowthKib()) + " log_lines=" +
-                             std::to_string(LoggedLineCount()) + " wall_ms=" + std::to_string(soak.WallMs()) +
-                             " failed=" + (::testing::Test::HasFailure() ? "1" : "0"));
+    WriteSummary(
+        "soak", "kind=" + std::to_string(kind) + " seed=" + std::to_string(seed) +
+                    " operations=" + std::to_string(c.operations) + " reads=" + std::to_string(c.reads) +
+                    " writes=" + std::to_string(c.writes) + " parses=" + std::to_string(c.parses) +
+                    " runs=" + std::to_string(c.runs) + " fault_rules=" + std::to_string(c.faultRules) +
+                    " recoveries=" + std::to_string(c.recoveries) + " vanished=" + std::to_string(c.vanished) +
+                    " rc0=" + std::to_string(c.results[0]) + " rc1=" + std::to_string(c.results[1]) +
+                    " rc2=" + std::to_string(c.results[2]) + " exact_reads=" + std::to_string(c.exactReads) +
+                    " shifted_reads=" + std::to_string(c.shiftedReads) + " max_call_ms=" + std::to_string(c.maxCallMs) +
+                    " fd_growth=" + std::to_string(soak.DescriptorGrowth()) +
+                    " rss_growth_kib=" + std::to_string(soak.RssGrowthKib()) +
+                    " log_lines=" + std::to_string(LoggedLineCount()) + " wall_ms=" + std::to_string(soak.WallMs()) +
+                    " failed=" + (::testing::Test::HasFailure() ? "1" : "0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, SoakRun, ::testing::Values(kYorkTalk, kXl),

@@ -37,9 +37,9 @@ constexpr float kSentinel = -12345.0f;
 constexpr int kWriteUnit = 1;  // writes reach unit 1: s01, or the XL's link 00,01
 
 // Slots of a unit's values as the simulator lays out its pages.
-constexpr int kSetpointSlot = 41;           // P38 LCHW SETPOINT
-constexpr int kRunContactSlot = 44;         // P41 RMT START/STOP: 1 made, 0 open
-constexpr int kChilledWaterFlowSlot = 71;   // P66 CHW FLOW: 1000 + 24 (unit - 1) GPM
+constexpr int kSetpointSlot = 41;          // P38 LCHW SETPOINT
+constexpr int kRunContactSlot = 44;        // P41 RMT START/STOP: 1 made, 0 open
+constexpr int kChilledWaterFlowSlot = 71;  // P66 CHW FLOW: 1000 + 24 (unit - 1) GPM
 
 bool Sanitized() {
 #if defined(__SANITIZE_THREAD__)
@@ -65,12 +65,8 @@ int Rounds() {
 // reads (units 2-9 on a YORK TALK comms TRANSLATOR, whose tag names the unit
 // by one digit, 8-15 on a TRANSLATOR XL). Its simulator has exactly as many
 // units, so the simulators differ too.
-int KindOf(int station) {
-    return station % 2 == 0 ? kYorkTalk : kXl;
-}
-int UnitOf(int station) {
-    return KindOf(station) == kYorkTalk ? 2 + station / 2 : 8 + station / 2;
-}
+int KindOf(int station) { return station % 2 == 0 ? kYorkTalk : kXl; }
+int UnitOf(int station) { return KindOf(station) == kYorkTalk ? 2 + station / 2 : 8 + station / 2; }
 
 // A setpoint no other station writes in any round, exact in a float and in
 // the one decimal the pages show.
@@ -97,7 +93,7 @@ std::string MonitorAddress(int kind, int unit) {
 }
 
 class StationThread {
-public:
+  public:
     StationThread(int index, StationLog& log) : index_(index), kind_(KindOf(index)), unit_(UnitOf(index)), log_(log) {
         station_.number = index + 1;
     }
@@ -112,7 +108,7 @@ public:
         Check(station_.context.port == 0, "the device closed by EndLum");
     }
 
-private:
+  private:
     template <typename Call>
     std::int32_t Timed(Call call) {
         const auto start = std::chrono::steady_clock::now();
@@ -189,8 +185,9 @@ private:
         // The station's own unit: its chilled water flow tells the unit apart.
         float values[LUM_VALUES_PER_BLOCK];
         if (Check(ReadBlock(own, ownUnit, values) == LUM_DONE, "block read of " + ownUnit)) {
-            Check(values[kChilledWaterFlowSlot] == 1000.0f + 24.0f * static_cast<float>(unit_ - 1),
-                  "unit " + std::to_string(unit_) + " reads a flow of " + std::to_string(values[kChilledWaterFlowSlot]));
+            Check(
+                values[kChilledWaterFlowSlot] == 1000.0f + 24.0f * static_cast<float>(unit_ - 1),
+                "unit " + std::to_string(unit_) + " reads a flow of " + std::to_string(values[kChilledWaterFlowSlot]));
         }
 
         // A setpoint and the run contact that only this station writes, read
@@ -200,8 +197,8 @@ private:
         Check(Write(setpointTag, setpoint, value) == LUM_DONE, "setpoint write");
         Check(Write(contactTag, runContact, running ? 1.0f : 0.0f) == LUM_DONE, "run contact write");
         if (Check(ReadBlock(written, writtenUnit, values) == LUM_DONE, "block read of " + writtenUnit)) {
-            Check(values[kSetpointSlot] == value, "setpoint " + std::to_string(value) + " reads back as " +
-                                                      std::to_string(values[kSetpointSlot]));
+            Check(values[kSetpointSlot] == value,
+                  "setpoint " + std::to_string(value) + " reads back as " + std::to_string(values[kSetpointSlot]));
             Check(values[kRunContactSlot] == (running ? 1.0f : 0.0f),
                   "run contact reads back as " + std::to_string(values[kRunContactSlot]));
         }
@@ -231,8 +228,8 @@ TEST(ManyStations, SixteenStationsOnSixteenLinesAtOnce) {
         for (int i = 0; i < kStations; ++i) {
             char link[16];
             std::snprintf(link, sizeof link, "./ttyS%02d", i);
-            simulators.push_back(std::make_unique<SimulatorProcess>(
-                SimulatorArguments(KindOf(i), link, {}, UnitOf(i))));
+            simulators.push_back(
+                std::make_unique<SimulatorProcess>(SimulatorArguments(KindOf(i), link, {}, UnitOf(i))));
             ASSERT_TRUE(simulators.back()->Started()) << link;
         }
         std::vector<std::thread> threads;

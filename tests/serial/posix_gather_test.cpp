@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "serial/port.h"
-#include "serial/serial_platform.h"
 #include "serial/pty_pair.h"
+#include "serial/serial_platform.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ long WaitsOfThisThread() {
 
 // Plays a translator that sends `bytes` one at a time, one byte time apart.
 class PacedTranslator {
-public:
+  public:
     PacedTranslator(const PtyPair& pty, std::string bytes)
         : thread_([&pty, bytes = std::move(bytes)] {
               timespec next{};
@@ -62,12 +62,12 @@ public:
     PacedTranslator(const PacedTranslator&) = delete;
     PacedTranslator& operator=(const PacedTranslator&) = delete;
 
-private:
+  private:
     std::thread thread_;
 };
 
 class Gather : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok());
         ASSERT_EQ(vorev::ComOpen(pty.slavePath.c_str(), kBaud, 8, 0, 0, 0, &handle), vorev::kComOk);
@@ -102,8 +102,7 @@ TEST_F(Gather, PacedRepliesArriveWholeWithFewWakeUps) {
             } else {
                 got.assign(reply.size(), '\0');
                 std::int32_t received = -1;
-                EXPECT_EQ(ComRead(handle, got.data(), static_cast<std::int32_t>(got.size()), &received),
-                          vorev::kComOk);
+                EXPECT_EQ(ComRead(handle, got.data(), static_cast<std::int32_t>(got.size()), &received), vorev::kComOk);
                 EXPECT_EQ(received, static_cast<std::int32_t>(reply.size()));
             }
         }

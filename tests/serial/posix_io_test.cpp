@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "serial/port.h"
-#include "serial/serial_platform.h"
 #include "serial/pty_pair.h"
+#include "serial/serial_platform.h"
 #include "serial/spy_platform.h"
 
 namespace {
@@ -28,9 +28,7 @@ using vorev_test::PtyPair;
 using vorev_test::SpyPlatform;
 using vorev_test::SteadyMs;
 
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Bytes the translator sends `afterMs` from now.
 std::thread ArriveLater(const PtyPair& pty, std::string bytes, int afterMs) {
@@ -47,7 +45,7 @@ std::string Pattern(std::size_t size) {
 }
 
 class PosixIo : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok());
         ASSERT_EQ(vorev::ComOpen(pty.slavePath.c_str(), 57600, 8, 0, 0, 0, &handle), vorev::kComOk);
@@ -264,14 +262,12 @@ TEST_F(PosixIo, HangUpFailsAWaitingReadAtOnceAndEveryOperationAfterIt) {
 }
 
 std::atomic<int> g_signalsSeen{0};
-void CountSignal(int) {
-    g_signalsSeen.fetch_add(1);
-}
+void CountSignal(int) { g_signalsSeen.fetch_add(1); }
 
 // Interrupts the thread that created it with SIGUSR1 every few ms (handler
 // installed without SA_RESTART, so waits really see EINTR).
 class SignalStorm {
-public:
+  public:
     SignalStorm() : target_(pthread_self()) {
         struct sigaction action {};
         action.sa_handler = CountSignal;
@@ -292,7 +288,7 @@ public:
         sigaction(SIGUSR1, &previous_, nullptr);
     }
 
-private:
+  private:
     pthread_t target_;
     std::atomic<bool> stop_{false};
     std::thread pinger_;

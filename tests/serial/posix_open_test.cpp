@@ -1,7 +1,7 @@
 // Opening, configuring and closing devices through ComOpen/ComClose with the
 // Linux back end, over real pseudo-terminals.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "serial/port.h"
-#include "serial/termios_settings.h"
 #include "serial/pty_pair.h"
+#include "serial/termios_settings.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ int InChild(Body body) {
 
 TEST(PosixOpen, AppliesTheLineSettingsToTheTerminal) {
     const LineSettings lines[] = {
-        {9600, 8, 0, 0, 0}, {19200, 7, 2, 2, 0x0101}, {300, 5, 1, 1, 0x1000}, {57600, 8, 0, 3, 0x2000},
-        {1200, 6, 2, 4, 0xFFFF}, {50, 8, 2, 0, 0x8000},
+        {9600, 8, 0, 0, 0},       {19200, 7, 2, 2, 0x0101}, {300, 5, 1, 1, 0x1000},
+        {57600, 8, 0, 3, 0x2000}, {1200, 6, 2, 4, 0xFFFF},  {50, 8, 2, 0, 0x8000},
     };
     for (const LineSettings& line : lines) {
         SCOPED_TRACE(testing::Message() << line.baud << " " << line.dataBits << " " << line.stopBits << " "
@@ -93,10 +93,9 @@ TEST(PosixOpen, AppliesTheLineSettingsToTheTerminal) {
 
 TEST(PosixOpen, RefusedSettingsGive5AndLeaveNothingOpen) {
     const LineSettings refused[] = {
-        {14400, 8, 0, 0, 0},  // no termios rate
-        {0, 8, 0, 0, 0},      // would hang the line up
-        {9600, 9, 0, 0, 0},
-        {9600, 8, 1, 0, 0},   // one and a half stop bits with 8 data bits
+        {14400, 8, 0, 0, 0},                      // no termios rate
+        {0, 8, 0, 0, 0},                          // would hang the line up
+        {9600, 9, 0, 0, 0},  {9600, 8, 1, 0, 0},  // one and a half stop bits with 8 data bits
         {9600, 8, 0, 7, 0},
     };
     PtyPair pty;

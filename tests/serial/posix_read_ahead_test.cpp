@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "serial/port.h"
-#include "serial/serial_platform.h"
 #include "serial/pty_pair.h"
+#include "serial/serial_platform.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string Pattern(std::size_t size) {
 }
 
 class ReadAhead : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(pty.ok());
         ASSERT_TRUE(pty.OpenObserver());

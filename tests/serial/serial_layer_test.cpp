@@ -115,7 +115,7 @@ TEST(ComPurge, ALineThatNeverFallsQuietIsBounded) {
 TEST(ComSetReadTimeout, ReportsThePreviousValueInTenMillisecondUnits) {
     ScriptedLine line;
     EXPECT_EQ(ComSetReadTimeout(kPort, 100), 100);  // 1000 ms after open, same value
-    EXPECT_TRUE(line.TimeoutsSetMs().empty());       // nothing written for the same value
+    EXPECT_TRUE(line.TimeoutsSetMs().empty());      // nothing written for the same value
     line.failSetTimeout = false;
     // A device time-out of 255 ms is reported as 25.
     vorev::ActivePlatform().setReadTimeoutMs(kPort, 255);

@@ -7,9 +7,7 @@ namespace {
 
 SpyRecord g_record;
 
-const vorev::SerialPlatform& Native() {
-    return vorev::NativePlatform();
-}
+const vorev::SerialPlatform& Native() { return vorev::NativePlatform(); }
 
 bool SetTimeout(vorev::PortHandle handle, std::uint32_t ms) {
     g_record.timeoutsSetMs.push_back(ms);
@@ -43,16 +41,10 @@ SpyPlatform::SpyPlatform() {
     vorev::UsePlatform(&kSpy);
 }
 
-SpyPlatform::~SpyPlatform() {
-    vorev::UsePlatform(nullptr);
-}
+SpyPlatform::~SpyPlatform() { vorev::UsePlatform(nullptr); }
 
-const SpyRecord& SpyPlatform::Record() const {
-    return g_record;
-}
+const SpyRecord& SpyPlatform::Record() const { return g_record; }
 
-void SpyPlatform::Clear() {
-    g_record = SpyRecord{};
-}
+void SpyPlatform::Clear() { g_record = SpyRecord{}; }
 
 }  // namespace vorev_test

@@ -14,8 +14,8 @@ struct SpyRecord {
 };
 
 class SpyPlatform {
-public:
-    SpyPlatform();  // installs itself
+  public:
+    SpyPlatform();   // installs itself
     ~SpyPlatform();  // restores the native platform
     SpyPlatform(const SpyPlatform&) = delete;
     SpyPlatform& operator=(const SpyPlatform&) = delete;

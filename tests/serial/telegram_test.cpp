@@ -47,7 +47,13 @@ TEST(TraceTelegram, LaysOutTwentyBytesToALine) {
         {std::string(20, 'b'), {"", "DCE: " + std::string(20, 'b') + " "}},
         {std::string(21, 'c'), {"", "DCE: " + std::string(20, 'c') + " ", "DCE: c "}},
         {std::string(40, 'd'), {"", "DCE: " + std::string(20, 'd') + " ", "DCE: " + std::string(20, 'd') + " "}},
-        {std::string(20, '\n'), {"", "DCE: " + [] { std::string s; for (int i = 0; i < 20; ++i) s += "<Lf>"; return s; }()}},
+        {std::string(20, '\n'),
+         {"", "DCE: " +
+                  [] {
+                      std::string s;
+                      for (int i = 0; i < 20; ++i) s += "<Lf>";
+                      return s;
+                  }()}},
         {"\xB0\xFF%s%n", {"", "DCE: \xB0\xFF%s%n "}},  // bytes as they are; never a format
         {std::string("a\0b", 3), {"", "DCE: a<Nul>b "}},
     };

@@ -16,8 +16,8 @@ TEST(TermiosTables, EveryStandardRateMapsToItsSpeedAndOthersAreRefused) {
     const struct {
         std::uint16_t baud;
         speed_t speed;
-    } rates[] = {{50, B50},     {75, B75},     {110, B110},   {134, B134},     {150, B150},     {200, B200},
-                 {300, B300},   {600, B600},   {1200, B1200}, {1800, B1800},   {2400, B2400},   {4800, B4800},
+    } rates[] = {{50, B50},     {75, B75},       {110, B110},     {134, B134},    {150, B150},   {200, B200},
+                 {300, B300},   {600, B600},     {1200, B1200},   {1800, B1800},  {2400, B2400}, {4800, B4800},
                  {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}};
     for (const auto& rate : rates) {
         speed_t speed = B0;
@@ -36,9 +36,9 @@ TEST(TermiosTables, DataBitsByTheirLowByte) {
         std::uint16_t code;
         bool mapped;
         tcflag_t size;
-    } cases[] = {{5, true, CS5},      {6, true, CS6},  {7, true, CS7},  {8, true, CS8}, {0x0108, true, CS8},
-                 {0x0705, true, CS5}, {0, false, 0},   {4, false, 0},   {9, false, 0},  {0x0800, false, 0},
-                 {16, false, 0}};
+    } cases[] = {{5, true, CS5},      {6, true, CS6},      {7, true, CS7}, {8, true, CS8},
+                 {0x0108, true, CS8}, {0x0705, true, CS5}, {0, false, 0},  {4, false, 0},
+                 {9, false, 0},       {0x0800, false, 0},  {16, false, 0}};
     for (const auto& c : cases) {
         tcflag_t size = 0;
         EXPECT_EQ(vorev::CharacterSizeFor(c.code, &size), c.mapped) << c.code;
@@ -55,12 +55,12 @@ TEST(TermiosTables, StopBitsOnlyInCombinationsTheHardwareCanSend) {
         bool mapped;
         tcflag_t flags;
     } cases[] = {
-        {0, 8, true, 0},       {0, 5, true, 0},      {2, 8, true, CSTOPB}, {2, 6, true, CSTOPB},
-        {0x0102, 8, true, CSTOPB},  // low byte 2
-        {1, 5, true, CSTOPB},       // one and a half: CSTOPB with 5-bit characters
-        {1, 8, false, 0},           // one and a half with 8 bits cannot be sent
-        {1, 7, false, 0},      {2, 5, false, 0},     // CSTOPB with 5 bits sends 1.5, not 2
-        {3, 8, false, 0},      {0x0100, 0x0108, true, 0},
+        {0, 8, true, 0},      {0, 5, true, 0},           {2, 8, true, CSTOPB},
+        {2, 6, true, CSTOPB}, {0x0102, 8, true, CSTOPB},  // low byte 2
+        {1, 5, true, CSTOPB},                             // one and a half: CSTOPB with 5-bit characters
+        {1, 8, false, 0},                                 // one and a half with 8 bits cannot be sent
+        {1, 7, false, 0},     {2, 5, false, 0},           // CSTOPB with 5 bits sends 1.5, not 2
+        {3, 8, false, 0},     {0x0100, 0x0108, true, 0},
     };
     for (const auto& c : cases) {
         tcflag_t flags = 0xFFFF;
@@ -146,7 +146,7 @@ TEST(TermiosTables, HandshakeWordToModemLines) {
         {0x0008, false, false, false},  // no effect
         {0x0001, true, false, false},
         {0x0100, true, false, false},
-        {0x8000, true, false, false},           // DTR handshake: no Linux equivalent, DTR on
+        {0x8000, true, false, false},  // DTR handshake: no Linux equivalent, DTR on
         {0x0101 | 0x8000, true, false, false},
         {0x0002, false, true, false},
         {0x0200, false, true, false},

@@ -140,13 +140,9 @@ void Log(int level, const char* format, va_list args) {
     g_lineCount.fetch_add(1, std::memory_order_relaxed);
     if (const LineObserver observer = g_observer.load()) observer(level, text, length);
     switch (g_keeping.load()) {
-        case LogKeeping::kCountOnly:
-            return;
-        case LogKeeping::kRecentLinesPerThread:
-            KeepInRing(level, text);
-            return;
-        case LogKeeping::kEveryLine:
-            break;
+        case LogKeeping::kCountOnly: return;
+        case LogKeeping::kRecentLinesPerThread: KeepInRing(level, text); return;
+        case LogKeeping::kEveryLine: break;
     }
     EntriesGuard guard;
     g_entries->push_back({level, format != nullptr ? format : "", text});

@@ -92,13 +92,12 @@ int SimulatorProcess::Stop() {
     return status;
 }
 
-SimulatorProcess::~SimulatorProcess() {
-    Stop();
-}
+SimulatorProcess::~SimulatorProcess() { Stop(); }
 
 std::vector<std::string> SimulatorArguments(int kind, const std::string& link, const std::vector<std::string>& faults,
                                             int units) {
-    std::vector<std::string> arguments{"--kind", std::to_string(kind), "--link", link, "--units", std::to_string(units)};
+    std::vector<std::string> arguments{"--kind",  std::to_string(kind), "--link", link,
+                                       "--units", std::to_string(units)};
     for (const std::string& fault : faults) {
         arguments.push_back("--fault");
         arguments.push_back(fault);

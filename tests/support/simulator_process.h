@@ -10,7 +10,7 @@
 namespace vorev_test {
 
 class SimulatorProcess {
-public:
+  public:
     // Starts the simulator with `arguments`; waits (bounded) for the device
     // path it prints. Started() tells whether that worked.
     explicit SimulatorProcess(const std::vector<std::string>& arguments);
@@ -24,7 +24,7 @@ public:
     // its exit status as waitpid gives it.
     int Stop();
 
-private:
+  private:
     pid_t pid_ = -1;
     int stdinPipe_ = -1;
     int stdoutPipe_ = -1;

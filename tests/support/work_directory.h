@@ -8,7 +8,7 @@
 namespace vorev_test {
 
 class WorkDirectory {
-public:
+  public:
     // Creates /tmp/vorev-PURPOSE-XXXXXX and makes it the current directory.
     explicit WorkDirectory(const std::string& purpose);
     ~WorkDirectory();  // goes back and removes it with what it holds
@@ -17,7 +17,7 @@ public:
 
     bool Ready() const { return ready_; }
 
-private:
+  private:
     std::string path_;
     std::string previous_;
     bool ready_ = false;

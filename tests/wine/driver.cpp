@@ -28,9 +28,7 @@ bool LoadDriver(std::string& error) {
     return true;
 }
 
-const DriverImage& LoadedDriverImage() {
-    return image;
-}
+const DriverImage& LoadedDriverImage() { return image; }
 
 std::int32_t CallLumMain(DriverRequest& request) {
     const StackCall call = CallPushingOneArgument(entry, &request);
@@ -46,17 +44,11 @@ std::int32_t CallLumMain(DriverRequest& request) {
     return call.result;
 }
 
-int LumMainCalls() {
-    return calls;
-}
+int LumMainCalls() { return calls; }
 
-int StackMismatches() {
-    return mismatches;
-}
+int StackMismatches() { return mismatches; }
 
-const std::string& FirstStackMismatch() {
-    return firstMismatch;
-}
+const std::string& FirstStackMismatch() { return firstMismatch; }
 
 vorev_test::Station CheckedStation() {
     vorev_test::Station station;

@@ -14,9 +14,9 @@
 
 #include "bytes.h"
 #include "checks.h"
-#include "support/host_log.h"
 #include "clock.h"
 #include "driver.h"
+#include "support/host_log.h"
 #include "support/init_file.h"
 #include "transcript.h"
 
@@ -30,9 +30,7 @@ constexpr double kDrainBoundSeconds = 5.0;
 // or taken as milliseconds instead of 10 ms units, falls outside the bounds.
 constexpr std::int32_t kFaultTimeout = 30;
 
-std::string Prefix(int kind) {
-    return "kind " + std::to_string(kind) + ": ";
-}
+std::string Prefix(int kind) { return "kind " + std::to_string(kind) + ": "; }
 
 int CountSent(const std::vector<LineEntry>& entries, const std::string& telegram) {
     int count = 0;
@@ -42,7 +40,8 @@ int CountSent(const std::vector<LineEntry>& entries, const std::string& telegram
 
 int CountLog(std::size_t from, const std::string& part) {
     int count = 0;
-    for (const std::string& text : vorev_test::CapturedTexts(from)) count += text.find(part) != std::string::npos ? 1 : 0;
+    for (const std::string& text : vorev_test::CapturedTexts(from))
+        count += text.find(part) != std::string::npos ? 1 : 0;
     return count;
 }
 
@@ -166,16 +165,18 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
     } else if (!BabbleEnded(entries, why, babbled)) {
         problems += "the simulator noted no end of the babble; ";
     } else if (why != "telegram arrived") {
-        problems += "the babble ended (" + why + ") after " + std::to_string(babbled) +
-                    " bytes, not by the next telegram; ";
+        problems +=
+            "the babble ended (" + why + ") after " + std::to_string(babbled) + " bytes, not by the next telegram; ";
     }
     // On a loaded machine the simulator can stall for more than the drain's
     // 40 ms quiet time, and the drain then ends early, as it should: the
     // bound itself is only exercised when the babble went on past it. The
     // scripted-line unit tests pin the bound down without timing.
     const char* exercised = babbled >= 1000 ? "" : "; the line fell quiet early, bound not reached";
-    std::snprintf(name, sizeof name, "%sa line that never falls quiet holds a write only up to the drain's bound "
-                  "(took %.2f s, %ld bytes babbled%s)", p.c_str(), writeSeconds, babbled, exercised);
+    std::snprintf(name, sizeof name,
+                  "%sa line that never falls quiet holds a write only up to the drain's bound "
+                  "(took %.2f s, %ld bytes babbled%s)",
+                  p.c_str(), writeSeconds, babbled, exercised);
     report.Verdict(name, problems);
 
     problems = ended == LUM_DONE && context.port == 0 ? std::string() : "EndLum failed or left the port open";

@@ -29,24 +29,20 @@ bool InImage(std::uint32_t pointer) {
 std::string BannerLineProblem(int number, const std::string& line) {
     std::string expected;
     switch (number) {
-        case 1:
-            expected = "\xC9" + Repeat("\xCD", 59) + "\xBB";
-            break;
+        case 1: expected = "\xC9" + Repeat("\xCD", 59) + "\xBB"; break;
         case 2:
             expected = kSide + " " + Repeat("\xDB", 5) + Repeat("\xB2", 6) + Repeat("\xB1", 6) + Repeat("\xB0", 6) +
-                       " L U M Y O " + Repeat("\xB0", 6) + Repeat("\xB1", 6) + Repeat("\xB2", 6) +
-                       Repeat("\xDB", 5) + " " + kSide;
+                       " L U M Y O " + Repeat("\xB0", 6) + Repeat("\xB1", 6) + Repeat("\xB2", 6) + Repeat("\xDB", 5) +
+                       " " + kSide;
             break;
         case 3:
-            expected = kSide + std::string(11, ' ') + "YORK INTERNATIONAL , driver Installed." + std::string(10, ' ') +
-                       kSide;
+            expected =
+                kSide + std::string(11, ' ') + "YORK INTERNATIONAL , driver Installed." + std::string(10, ' ') + kSide;
             break;
         case 4:
             expected = kSide + std::string(15, ' ') + "V.I.D ezuzoduz , Assci Protocol" + std::string(13, ' ') + kSide;
             break;
-        case 6:
-            expected = "\xC8" + Repeat("\xCD", 59) + "\xBC";
-            break;
+        case 6: expected = "\xC8" + Repeat("\xCD", 59) + "\xBC"; break;
         default: {
             // Line 5: the frame, 7 spaces, a text ending in "Version 7.00", spaces.
             const std::size_t version = line.find("Version 7.00");
@@ -56,7 +52,8 @@ std::string BannerLineProblem(int number, const std::string& line) {
                 lastText == version + 11) {
                 return std::string();
             }
-            return "line 5 \"" + Escaped(line) + "\" is not the frame, 7 spaces, a text ending in \"Version 7.00\" "
+            return "line 5 \"" + Escaped(line) +
+                   "\" is not the frame, 7 spaces, a text ending in \"Version 7.00\" "
                    "and spaces";
         }
     }
@@ -116,10 +113,9 @@ void CheckDriverInfo(Report& report) {
     }
 
     const char* nameText = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(name));
-    report.Verdict("GetDriverInfo: equipment name \"YORK INTERNATIONAL\"",
-                   std::strcmp(nameText, "YORK INTERNATIONAL") == 0
-                       ? std::string()
-                       : "got \"" + Escaped(nameText) + "\"");
+    report.Verdict(
+        "GetDriverInfo: equipment name \"YORK INTERNATIONAL\"",
+        std::strcmp(nameText, "YORK INTERNATIONAL") == 0 ? std::string() : "got \"" + Escaped(nameText) + "\"");
     report.Verdict("GetDriverInfo: banner, 379 bytes of code page 437 in six framed lines",
                    BannerProblem(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(banner))));
 }

@@ -14,8 +14,8 @@
 
 #include "checks.h"
 #include "driver.h"
-#include "support/host_log.h"
 #include "report.h"
+#include "support/host_log.h"
 
 namespace {
 

@@ -8,14 +8,22 @@ namespace wine_checks {
 // points read 0 for ON or OPEN and 1 for OFF, MADE or CLOSED.
 const std::vector<SlotValue>& RunningUnitOne() {
     static const std::vector<SlotValue> values = {
-        {1, 44.2f, "P01 leaving chilled water"},  {2, 53.2f, "P02 return chilled water"},
-        {4, 85.0f, "P04 entering condenser water"}, {10, 38.0f, "P10 oil pressure"},
-        {13, 70.0f, "P12 motor current"},           {14, 280.0f, "P13 motor amps L1"},
-        {17, 458.0f, "P16 line voltage"},           {27, 0.0f, "P25 chilled water pump ON"},
-        {31, 1.0f, "P29 flow switch MADE"},         {41, 44.0f, "P38 chilled water setpoint"},
-        {42, 100.0f, "P39 current limit setpoint"}, {43, 0.0f, "P40 remote alarm reset OPEN"},
-        {44, 1.0f, "P41 remote start/stop MADE"},   {55, 8.5f, "P51 superheat"},
-        {69, 95.0f, "P64 panel temperature"},       {70, 78.4f, "P65 outside air"},
+        {1, 44.2f, "P01 leaving chilled water"},
+        {2, 53.2f, "P02 return chilled water"},
+        {4, 85.0f, "P04 entering condenser water"},
+        {10, 38.0f, "P10 oil pressure"},
+        {13, 70.0f, "P12 motor current"},
+        {14, 280.0f, "P13 motor amps L1"},
+        {17, 458.0f, "P16 line voltage"},
+        {27, 0.0f, "P25 chilled water pump ON"},
+        {31, 1.0f, "P29 flow switch MADE"},
+        {41, 44.0f, "P38 chilled water setpoint"},
+        {42, 100.0f, "P39 current limit setpoint"},
+        {43, 0.0f, "P40 remote alarm reset OPEN"},
+        {44, 1.0f, "P41 remote start/stop MADE"},
+        {55, 8.5f, "P51 superheat"},
+        {69, 95.0f, "P64 panel temperature"},
+        {70, 78.4f, "P65 outside air"},
         {80, 2.0f, "P75 leak detector"},
     };
     return values;

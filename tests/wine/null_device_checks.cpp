@@ -6,9 +6,9 @@
 #include <string>
 
 #include "checks.h"
-#include "support/host_log.h"
 #include "clock.h"
 #include "driver.h"
+#include "support/host_log.h"
 #include "support/init_file.h"
 
 namespace wine_checks {
@@ -50,7 +50,8 @@ void CheckNullDevice(Report& report) {
     problems.clear();
     if (read != LUM_DEVICE_FAILED) problems += "BlockRead returned " + std::to_string(read) + ", expected 2; ";
     if (seconds > kFastSeconds) problems += Timed("BlockRead", seconds);
-    if (vorev_test::FindCaptured(mark, "VorEV : BlockRead() YorkInit() failed. Tag 'M101' rc 2") == vorev_test::CapturedSize()) {
+    if (vorev_test::FindCaptured(mark, "VorEV : BlockRead() YorkInit() failed. Tag 'M101' rc 2") ==
+        vorev_test::CapturedSize()) {
         problems += "no logon failure logged; ";
     }
     for (const float v : values) {

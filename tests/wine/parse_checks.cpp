@@ -21,9 +21,9 @@ constexpr unsigned char kBeyond = 0xA5;
 
 struct ParseCase {
     const char* address;
-    std::int32_t count;   // read by BlockParse only
+    std::int32_t count;  // read by BlockParse only
     std::int32_t result;
-    bool written;         // false: the block must come back as it went in
+    bool written;  // false: the block must come back as it went in
     std::int32_t unit;
     std::int32_t pointKind;
     std::int32_t pointNumber;
@@ -32,30 +32,24 @@ struct ParseCase {
 // Results of the translator's own rules, taken from valid and invalid tags
 // of both kinds; a limit that fails leaves what was parsed in the block.
 const std::vector<ParseCase> kSingleKind0 = {
-    {"C101", 0, 0, true, 49, 'C', 1},      {"c101", 0, 0, true, 49, 'C', 1},
-    {"C101    ", 0, 0, true, 49, 'C', 1},  {"C110", 0, 0, true, 49, 'C', 10},
-    {"C111", 0, 1, true, 49, 'C', 11},     {"M101", 0, 0, true, 49, 'M', 1},
-    {"M0101", 0, 0, true, 48, 'M', 10},    {"M184", 0, 0, true, 49, 'M', 84},
-    {"M185", 0, 1, true, 49, 'M', 85},     {"M6584", 0, 0, true, 54, 'M', 58},
-    {"C10", 0, 1, false, 0, 0, 0},         {"C1O1", 0, 1, false, 0, 0, 0},
-    {"X101", 0, 1, false, 0, 0, 0},        {"C101   X", 0, 1, false, 0, 0, 0},
-    {"", 0, 1, false, 0, 0, 0},
+    {"C101", 0, 0, true, 49, 'C', 1},   {"c101", 0, 0, true, 49, 'C', 1},   {"C101    ", 0, 0, true, 49, 'C', 1},
+    {"C110", 0, 0, true, 49, 'C', 10},  {"C111", 0, 1, true, 49, 'C', 11},  {"M101", 0, 0, true, 49, 'M', 1},
+    {"M0101", 0, 0, true, 48, 'M', 10}, {"M184", 0, 0, true, 49, 'M', 84},  {"M185", 0, 1, true, 49, 'M', 85},
+    {"M6584", 0, 0, true, 54, 'M', 58}, {"C10", 0, 1, false, 0, 0, 0},      {"C1O1", 0, 1, false, 0, 0, 0},
+    {"X101", 0, 1, false, 0, 0, 0},     {"C101   X", 0, 1, false, 0, 0, 0}, {"", 0, 1, false, 0, 0, 0},
 };
 
 const std::vector<ParseCase> kSingleKind1 = {
-    {"C101", 0, 0, true, 0, 'C', 1},       {"C064", 0, 0, true, 0, 'C', 64},
-    {"C06501", 0, 0, true, 0, 'C', 65},    {"C065 7", 0, 0, true, 0, 'C', 65},
-    {"C06564", 0, 0, true, 0, 'C', 65},    {"C06565", 0, 1, true, 0, 'C', 65},
-    {"C06500", 0, 1, true, 0, 'C', 65},    {"C067", 0, 1, true, 0, 'C', 67},
-    {"M101", 0, 0, true, 10, 'M', 1},      {"M0101", 0, 0, true, 1, 'M', 1},
-    {"M011", 0, 0, true, 1, 'M', 1},       {"M184", 0, 0, true, 18, 'M', 4},
-    {"M6484", 0, 0, true, 64, 'M', 84},    {"M6584", 0, 1, true, 65, 'M', 84},
-    {"m905", 0, 1, true, 90, 'M', 5},      {"M0185", 0, 1, true, 1, 'M', 85},
-    {"C1O1", 0, 1, false, 0, 0, 0},
+    {"C101", 0, 0, true, 0, 'C', 1},    {"C064", 0, 0, true, 0, 'C', 64},   {"C06501", 0, 0, true, 0, 'C', 65},
+    {"C065 7", 0, 0, true, 0, 'C', 65}, {"C06564", 0, 0, true, 0, 'C', 65}, {"C06565", 0, 1, true, 0, 'C', 65},
+    {"C06500", 0, 1, true, 0, 'C', 65}, {"C067", 0, 1, true, 0, 'C', 67},   {"M101", 0, 0, true, 10, 'M', 1},
+    {"M0101", 0, 0, true, 1, 'M', 1},   {"M011", 0, 0, true, 1, 'M', 1},    {"M184", 0, 0, true, 18, 'M', 4},
+    {"M6484", 0, 0, true, 64, 'M', 84}, {"M6584", 0, 1, true, 65, 'M', 84}, {"m905", 0, 1, true, 90, 'M', 5},
+    {"M0185", 0, 1, true, 1, 'M', 85},  {"C1O1", 0, 1, false, 0, 0, 0},
 };
 
 const std::vector<ParseCase> kBlockKind0 = {
-    {"M101", 84, 0, true, 49, 'M', 1},  {"m101", 84, 0, true, 49, 'M', 1}, {"M101", 83, 1, true, 49, 'M', 1},
+    {"M101", 84, 0, true, 49, 'M', 1},  {"m101", 84, 0, true, 49, 'M', 1},   {"M101", 83, 1, true, 49, 'M', 1},
     {"M102", 84, 1, true, 49, 'M', 2},  {"M0101", 84, 1, true, 48, 'M', 10}, {"C101", 84, 1, true, 49, 'C', 1},
     {"M185", 84, 1, true, 49, 'M', 85}, {"X101", 84, 1, false, 0, 0, 0},
 };
@@ -113,7 +107,8 @@ std::string CaseProblem(std::int32_t command, int kind, const ParseCase& c) {
         // Every BlockParse logs its entry with the tag as the host gave it, at level 0.
         const std::string expected = std::string("VOREV: BlockParse called tag '") + c.address + "'";
         const std::size_t at = vorev_test::FindCaptured(logMark, expected);
-        if (at == vorev_test::CapturedSize() || vorev_test::CapturedLog(at).front().level != 0) problems += "no level 0 line \"" + expected + "\"; ";
+        if (at == vorev_test::CapturedSize() || vorev_test::CapturedLog(at).front().level != 0)
+            problems += "no level 0 line \"" + expected + "\"; ";
     } else if (vorev_test::CapturedSize() != logMark) {
         problems += "SingleParse logged a line; ";
     }

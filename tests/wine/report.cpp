@@ -13,9 +13,7 @@ constexpr std::size_t kLogLinesShown = 80;
 
 }  // namespace
 
-void Report::Begin() {
-    logMark_ = vorev_test::CapturedSize();
-}
+void Report::Begin() { logMark_ = vorev_test::CapturedSize(); }
 
 void Report::Pass(const std::string& name) {
     ++passed_;

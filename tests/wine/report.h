@@ -9,7 +9,7 @@
 namespace wine_checks {
 
 class Report {
-public:
+  public:
     // Marks the start of a check: its failure shows the driver's log from here.
     void Begin();
     void Pass(const std::string& name);
@@ -20,7 +20,7 @@ public:
     // Prints "N passed, M failed"; the process's exit code.
     int Finish() const;
 
-private:
+  private:
     int passed_ = 0;
     int failed_ = 0;
     std::size_t logMark_ = 0;

@@ -12,10 +12,10 @@
 
 #include "bytes.h"
 #include "checks.h"
-#include "support/host_log.h"
-#include "monitor_values.h"
 #include "clock.h"
 #include "driver.h"
+#include "monitor_values.h"
+#include "support/host_log.h"
 #include "support/init_file.h"
 #include "transcript.h"
 
@@ -66,9 +66,7 @@ std::vector<SlotValue> RunningAfterWrites(int kind) {
             {44, 1.0f, "P41 remote start/stop MADE"}};
 }
 
-std::string Prefix(int kind) {
-    return "kind " + std::to_string(kind) + ": ";
-}
+std::string Prefix(int kind) { return "kind " + std::to_string(kind) + ": "; }
 
 void Fill(float (&values)[LUM_VALUES_PER_BLOCK]) {
     for (float& v : values) v = kUntouched;
@@ -151,8 +149,8 @@ std::string WireProblem(int kind, const std::vector<Write>& writes, const std::s
             // open link, its reply, the link password, its reply, the write.
             const bool fresh = i >= 4 && entries[i - 4].bytes == "open link 00,01\r" && entries[i - 2].bytes == "k4w\r";
             if (!fresh) {
-                problems += "write " + std::to_string(w + 1) +
-                            " did not follow \"open link 00,01\\r\" and \"k4w\\r\"; ";
+                problems +=
+                    "write " + std::to_string(w + 1) + " did not follow \"open link 00,01\\r\" and \"k4w\\r\"; ";
             }
             const bool setpoint = writes[w].telegram[5] == '2';
             if (setpoint && !(i + 2 < entries.size() && entries[i + 2].bytes == "close link\r")) {
@@ -243,8 +241,7 @@ void CheckStation(Report& report, const std::string& device, int kind, const std
     if (sent.size() < closing.size() || !std::equal(closing.begin(), closing.end(), sent.end() - 3)) {
         problems += "the session does not end with \"close link\\r\", \"logoff\\r\", \"logoff\\r\"; ";
     }
-    report.Verdict(p + "on the wire: three \"list f02,s01\\r\", fifteen page requests, EndLum's close-down",
-                   problems);
+    report.Verdict(p + "on the wire: three \"list f02,s01\\r\", fifteen page requests, EndLum's close-down", problems);
 }
 
 }  // namespace wine_checks

@@ -38,8 +38,7 @@ bool Unescape(const std::string& text, std::string& bytes) {
                 i += 2;
                 break;
             }
-            default:
-                return false;
+            default: return false;
         }
     }
     return true;

@@ -56,13 +56,9 @@ void DrawProgress(void*) {
 
 }  // namespace
 
-void EnableProgress(bool enabled) {
-    g_progress.enabled = enabled;
-}
+void EnableProgress(bool enabled) { g_progress.enabled = enabled; }
 
-void Message(const std::string& text) {
-    ConsoleLine(std::string(kProgramName) + ": " + text);
-}
+void Message(const std::string& text) { ConsoleLine(std::string(kProgramName) + ": " + text); }
 
 void ConsoleLine(const std::string& text) {
     LockConsole();

@@ -12,16 +12,10 @@ namespace {
 constexpr float kDemoSetpoint = 45.5f;
 
 // The demo's block tag and setpoint of unit 1 on each translator kind.
-const char* DemoBlockTag(int translator) {
-    return translator == 1 ? "M0101" : "M101";
-}
-const char* DemoSetpoint(int translator) {
-    return translator == 1 ? "C06501" : "C109";
-}
+const char* DemoBlockTag(int translator) { return translator == 1 ? "M0101" : "M101"; }
+const char* DemoSetpoint(int translator) { return translator == 1 ? "C06501" : "C109"; }
 
-bool Heading(const std::string& text) {
-    return WriteOut("\n== " + text + "\n");
-}
+bool Heading(const std::string& text) { return WriteOut("\n== " + text + "\n"); }
 
 }  // namespace
 
@@ -69,8 +63,10 @@ int RunDemo(const Options& given) {
     if (status == kExitDone && !Interrupted()) {
         Heading("SingleWrite " + setpoint + " = " + FloatText(kDemoSetpoint) + ": chilled water setpoint");
         const Outcome written = WritePoint(session, writeTag, setpoint, kDemoSetpoint);
-        if (written != Outcome::kOk) status = ExitCodeFor(written);
-        else if (!WriteOut("written\n")) status = kExitOutput;
+        if (written != Outcome::kOk)
+            status = ExitCodeFor(written);
+        else if (!WriteOut("written\n"))
+            status = kExitOutput;
     }
     if (status == kExitDone && !Interrupted()) {
         Heading("BlockRead " + blockTag + " again: * marks the values the write changed");

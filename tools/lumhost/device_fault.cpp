@@ -67,9 +67,9 @@ std::vector<std::string> DeviceFaultHint(const std::string& device, const Device
             }
             const std::string group = kSerialGroup;
             const std::string owner = check.owner.empty() ? "" : ": only its owner, " + check.owner + ", may open it";
-            return {shown + ": permission denied" + owner,
-                    "serial devices are usually given to the group " + group +
-                        ": add your user to it (sudo usermod -aG " + group + " $USER), then log in again"};
+            return {shown + ": permission denied" + owner, "serial devices are usually given to the group " + group +
+                                                               ": add your user to it (sudo usermod -aG " + group +
+                                                               " $USER), then log in again"};
         }
         case DeviceFault::kBusy: {
             std::string line = shown + ": busy: ";

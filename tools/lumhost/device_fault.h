@@ -33,13 +33,13 @@ DeviceFault Win32Fault(unsigned long error);
 
 struct DeviceCheck {
     DeviceFault fault = DeviceFault::kNone;
-    std::string path;     // the file the driver opens for the name, when it differs from it
-    std::string detail;   // kOther: the system's message
+    std::string path;    // the file the driver opens for the name, when it differs from it
+    std::string detail;  // kOther: the system's message
     // kPermission, when known: the device's group if the group may read and
     // write it, else its owner, the only one who may.
     std::string group;
     std::string owner;
-    std::string kind;     // kNotSerial: what the file is instead ("a regular file")
+    std::string kind;  // kNotSerial: what the file is instead ("a regular file")
     // kBusy, where the system tells: "pid 4242 (minicom)" for the processes
     // holding its lock, and for the others that have it open.
     std::vector<std::string> holders;

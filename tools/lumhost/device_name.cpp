@@ -7,9 +7,7 @@ namespace {
 
 const char kDeviceFolder[] = "/dev/";
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // COM followed by 1 to 4 digits, any case; `number` gets the digits (the
 // driver takes 1 to 3 of them, without a leading zero, on Linux).

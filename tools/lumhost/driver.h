@@ -23,7 +23,7 @@ struct Station {
     LumMainFunction lumMain = nullptr;
     StationContext* context = nullptr;  // zero-filled, of the size the driver asked for
     std::int32_t number = 0;
-    bool deviceOpen = false;            // ColdStart opened the device and EndLum is due
+    bool deviceOpen = false;  // ColdStart opened the device and EndLum is due
 };
 
 // Allocates the station's zero-filled context block: the size GetDriverInfo
@@ -33,7 +33,7 @@ void FreeStation(Station& station);
 
 struct CallResult {
     std::int32_t result = LUM_REFUSED;
-    int telegrams = 0;     // telegrams the driver sent during the call
+    int telegrams = 0;  // telegrams the driver sent during the call
     double seconds = 0.0;
 };
 

@@ -28,13 +28,9 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-void SetLogVerbosity(int verbosity) {
-    g_log.verbosity = verbosity;
-}
+void SetLogVerbosity(int verbosity) { g_log.verbosity = verbosity; }
 
-int LogVerbosity() {
-    return g_log.verbosity;
-}
+int LogVerbosity() { return g_log.verbosity; }
 
 void BeginCallLog() {
     g_log.lines.clear();
@@ -56,9 +52,7 @@ std::string ShownLogLine(int level, const std::string& text) {
     return line;
 }
 
-int TelegramsInCall() {
-    return g_log.telegrams;
-}
+int TelegramsInCall() { return g_log.telegrams; }
 
 std::vector<DriverLogLine> CallLogTail(std::size_t count) {
     const std::size_t first = g_log.lines.size() > count ? g_log.lines.size() - count : 0;

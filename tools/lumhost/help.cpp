@@ -17,8 +17,10 @@ const char kOverview[] = LUMHOST_NAME
     " - drives the vorev chiller driver as a process-control host does: for\n"
     "commissioning a station, checking the wiring and watching values.\n"
     "\n"
-    "usage: " LUMHOST_NAME " COMMAND [ARGUMENTS] [OPTIONS]\n"
-    "       " LUMHOST_NAME " COMMAND --help     more about one command\n"
+    "usage: " LUMHOST_NAME
+    " COMMAND [ARGUMENTS] [OPTIONS]\n"
+    "       " LUMHOST_NAME
+    " COMMAND --help     more about one command\n"
     "\n"
     "commands:\n"
     "  info                 the driver's identity, station block size, default line\n"
@@ -29,7 +31,8 @@ const char kOverview[] = LUMHOST_NAME
     "  demo                 a whole session against the translator simulator\n"
     "\n"
     "common options:\n"
-    "  --library PATH       the driver library (default: the one beside " LUMHOST_NAME ")\n"
+    "  --library PATH       the driver library (default: the one beside " LUMHOST_NAME
+    ")\n"
     "  -v                   show the driver's log with its levels ([ 0] and [32])\n"
     "  -vv                  also the telegram trace (DTE: sent, DCE: received)\n"
     "  -h, --help           help\n"
@@ -51,62 +54,68 @@ const char kOverview[] = LUMHOST_NAME
     "  130 Ctrl-C ended read, write or demo early (the station was still ended)\n"
     "\n"
     "examples:\n"
-    "  " LUMHOST_NAME " info\n"
-    "  " LUMHOST_NAME " parse M0101 --translator 1\n"
-    "  " LUMHOST_NAME " read M101 --device " LUMHOST_DEVICE_EXAMPLE "\n"
-    "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE " --interval 30 --format influx\n"
-    "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE "\n"
+    "  " LUMHOST_NAME
+    " info\n"
+    "  " LUMHOST_NAME
+    " parse M0101 --translator 1\n"
+    "  " LUMHOST_NAME " read M101 --device " LUMHOST_DEVICE_EXAMPLE
+    "\n"
+    "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE
+    " --interval 30 --format influx\n"
+    "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE
+    "\n"
 #if !defined(_WIN32)
     "  lumhost demo\n"
     "  lumhost read M101 --simulate\n"
 #endif
     ;
 
-#define STATION_OPTIONS                                                                          \
-    "station:\n"                                                                                 \
-    "  --station N          station number, 0-65535 (default 1); names the station's init\n"   \
-    "                       file vorEVnn.int (nn: at least two digits) in the current\n"         \
-    "                       directory\n"                                                         \
-    "  --translator 0|1     write that init file: 0 YORK TALK comms TRANSLATOR,\n"              \
-    "                       1 TRANSLATOR XL. Without it an existing file is used as it\n"         \
-    "                       stands, and no file means the YORK TALK comms TRANSLATOR.\n"         \
+#define STATION_OPTIONS                                                                      \
+    "station:\n"                                                                             \
+    "  --station N          station number, 0-65535 (default 1); names the station's init\n" \
+    "                       file vorEVnn.int (nn: at least two digits) in the current\n"     \
+    "                       directory\n"                                                     \
+    "  --translator 0|1     write that init file: 0 YORK TALK comms TRANSLATOR,\n"           \
+    "                       1 TRANSLATOR XL. Without it an existing file is used as it\n"    \
+    "                       stands, and no file means the YORK TALK comms TRANSLATOR.\n"     \
     "                       lumhost says which file it used.\n"
 
 #if defined(_WIN32)
 #define SIMULATE_OPTIONS ""
 #else
-#define SIMULATE_OPTIONS                                                                         \
-    "  --simulate [0|1]     start the translator simulator (translator-sim beside\n"            \
-    "                       lumhost) on a pseudo-terminal and use it: no hardware needed;\n"    \
-    "                       0 YORK TALK comms TRANSLATOR (default), 1 TRANSLATOR XL\n"          \
+#define SIMULATE_OPTIONS                                                                     \
+    "  --simulate [0|1]     start the translator simulator (translator-sim beside\n"         \
+    "                       lumhost) on a pseudo-terminal and use it: no hardware needed;\n" \
+    "                       0 YORK TALK comms TRANSLATOR (default), 1 TRANSLATOR XL\n"       \
     "  --sim-option OPT     pass OPT to the simulator, e.g. --sim-option=--fault=list:silent\n"
 #endif
 
-#define LINE_OPTIONS                                                                             \
-    "line:\n"                                                                                    \
-    "  --device NAME        serial device (default " LUMHOST_DEFAULT_DEVICE "). The driver holds\n" \
-    "                       11 characters: a longer path is followed to the device it names\n"  \
-    "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"          \
-    "                       ttyUSB0, which the driver looks up under /dev/; COM10 and up\n"     \
+#define LINE_OPTIONS                                                                              \
+    "line:\n"                                                                                     \
+    "  --device NAME        serial device (default " LUMHOST_DEFAULT_DEVICE                       \
+    "). The driver holds\n"                                                                       \
+    "                       11 characters: a longer path is followed to the device it names\n"    \
+    "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"            \
+    "                       ttyUSB0, which the driver looks up under /dev/; COM10 and up\n"       \
     "                       become \\\\.\\COM10 on Windows); a name that still does not fit is\n" \
-    "                       refused with a hint to make a short link\n"                         \
-    "  --baud N             bits per second, 1-65535 (default: the driver's, 9600)\n"          \
-    "  --data-bits N        5-8 (default 8)\n"                                                   \
-    "  --parity P           none, odd, even, mark or space (default none)\n"                    \
-    "  --stop-bits S        1, 1.5 or 2 (default 1)\n"                                           \
-    "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"  \
-    "                       driver counts in 10 ms units, so MS is rounded up to them;\n"       \
+    "                       refused with a hint to make a short link\n"                           \
+    "  --baud N             bits per second, 1-65535 (default: the driver's, 9600)\n"             \
+    "  --data-bits N        5-8 (default 8)\n"                                                    \
+    "  --parity P           none, odd, even, mark or space (default none)\n"                      \
+    "  --stop-bits S        1, 1.5 or 2 (default 1)\n"                                            \
+    "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"     \
+    "                       driver counts in 10 ms units, so MS is rounded up to them;\n"         \
     "                       0 does not wait\n" SIMULATE_OPTIONS
 
-#define FORMAT_OPTIONS                                                                           \
-    "output:\n"                                                                                  \
+#define FORMAT_OPTIONS                                                                         \
+    "output:\n"                                                                                \
     "  --format F           table (default), csv, json (one object a line) or influx\n"        \
-    "                       (InfluxDB line protocol: measurement chiller, tags station,\n"       \
+    "                       (InfluxDB line protocol: measurement chiller, tags station,\n"     \
     "                       unit, address; fields status, result, read_seconds and v00-v82;\n" \
-    "                       ns time stamp). Every record carries its status: ok, refused,\n"    \
+    "                       ns time stamp). Every record carries its status: ok, refused,\n"   \
     "                       line_failure or device_failure. Slots the monitor text gives\n"    \
-    "                       no value are '-' in a table, empty in csv, null in json and\n"      \
-    "                       left out of influx. Records go to standard output, flushed one\n" \
+    "                       no value are '-' in a table, empty in csv, null in json and\n"     \
+    "                       left out of influx. Records go to standard output, flushed one\n"  \
     "                       by one; messages go to standard error.\n"
 
 const char kInfo[] = "usage: " LUMHOST_NAME
@@ -137,7 +146,8 @@ const char kParse[] = "usage: " LUMHOST_NAME
                       "exit status: 0 when SingleParse accepts the address, 1 when it refuses it.\n"
                       "\n"
                       "examples:\n"
-                      "  " LUMHOST_NAME " parse M101\n"
+                      "  " LUMHOST_NAME
+                      " parse M101\n"
                       "  " LUMHOST_NAME " parse C06501 --translator 1 --format json\n";
 
 const char kRead[] = "usage: " LUMHOST_NAME
@@ -152,10 +162,12 @@ const char kRead[] = "usage: " LUMHOST_NAME
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
                      "\n"
                      "exit status: 0 read, 1 address refused, 2 line failure, 3 device failure\n"
-                     "(see " LUMHOST_NAME " --help).\n"
+                     "(see " LUMHOST_NAME
+                     " --help).\n"
                      "\n"
                      "examples:\n"
-                     "  " LUMHOST_NAME " read M101 --device " LUMHOST_DEVICE_EXAMPLE "\n"
+                     "  " LUMHOST_NAME " read M101 --device " LUMHOST_DEVICE_EXAMPLE
+                     "\n"
                      "  " LUMHOST_NAME " read M0101 --translator 1 --device " LUMHOST_DEVICE_EXAMPLE
                      " --format json\n"
 #if !defined(_WIN32)
@@ -186,7 +198,8 @@ const char kPoll[] = "usage: " LUMHOST_NAME
                      "one (2 line failure, 3 device failure); 1 address refused.\n"
                      "\n"
                      "examples:\n"
-                     "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE " --interval 30\n"
+                     "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE
+                     " --interval 30\n"
                      "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE
                      " --stdin-trigger --format influx\n"
 #if !defined(_WIN32)
@@ -212,10 +225,11 @@ const char kWrite[] = "usage: " LUMHOST_NAME
                       "cannot carry), 2 the translator did not accept it, 3 device failure.\n"
                       "\n"
                       "examples:\n"
-                      "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE "\n"
-                      "  " LUMHOST_NAME " write C101 off --device " LUMHOST_DEVICE_EXAMPLE "\n"
-                      "  " LUMHOST_NAME " write C06501 44 --translator 1 --device " LUMHOST_DEVICE_EXAMPLE
-                      "\n";
+                      "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE
+                      "\n"
+                      "  " LUMHOST_NAME " write C101 off --device " LUMHOST_DEVICE_EXAMPLE
+                      "\n"
+                      "  " LUMHOST_NAME " write C06501 44 --translator 1 --device " LUMHOST_DEVICE_EXAMPLE "\n";
 
 const char kDemo[] =
 #if defined(_WIN32)

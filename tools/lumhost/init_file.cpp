@@ -30,13 +30,9 @@ std::string InitFileName(int station) {
     return name;
 }
 
-std::string InitFileText(int translator) {
-    return "Plc Address = " + std::to_string(translator == 1 ? 1 : 0) + "\n";
-}
+std::string InitFileText(int translator) { return "Plc Address = " + std::to_string(translator == 1 ? 1 : 0) + "\n"; }
 
-const char* TranslatorName(int translator) {
-    return translator == 1 ? "TRANSLATOR XL" : "YORK TALK comms TRANSLATOR";
-}
+const char* TranslatorName(int translator) { return translator == 1 ? "TRANSLATOR XL" : "YORK TALK comms TRANSLATOR"; }
 
 InitFile PrepareInitFile(const std::string& directory, int station, int translator) {
     InitFile file;

@@ -13,7 +13,7 @@ std::string InitFileText(int translator);
 const char* TranslatorName(int translator);
 
 struct InitFile {
-    std::string path;     // directory + name
+    std::string path;  // directory + name
     bool existed = false;
     bool written = false;  // lumhost wrote (or replaced) it
     std::string error;     // empty when the file is as wanted

@@ -11,13 +11,11 @@ namespace {
 constexpr long kMaxTimeoutMs = 600000;  // ten minutes
 constexpr double kMaxIntervalSeconds = 86400.0;
 constexpr long kMaxCount = 1000000000L;
-constexpr long kMaxStation = 65535;      // WarmStart takes the station as 16 bits
-constexpr long kMaxBaud = 65535;         // the driver's baud field has 16 bits
+constexpr long kMaxStation = 65535;  // WarmStart takes the station as 16 bits
+constexpr long kMaxBaud = 65535;     // the driver's baud field has 16 bits
 
 // Bit of each command, for the commands an option belongs to.
-constexpr unsigned Bit(Command command) {
-    return 1u << static_cast<unsigned>(command);
-}
+constexpr unsigned Bit(Command command) { return 1u << static_cast<unsigned>(command); }
 constexpr unsigned kEveryCommand = ~0u;
 constexpr unsigned kStationCommands =
     Bit(Command::kParse) | Bit(Command::kRead) | Bit(Command::kPoll) | Bit(Command::kWrite) | Bit(Command::kDemo);
@@ -90,11 +88,16 @@ bool ParseValue(const std::string& text, float& value) {
 }
 
 bool ParseFormat(const std::string& text, Format& format) {
-    if (text == "table") format = Format::kTable;
-    else if (text == "csv") format = Format::kCsv;
-    else if (text == "json") format = Format::kJson;
-    else if (text == "influx") format = Format::kInflux;
-    else return false;
+    if (text == "table")
+        format = Format::kTable;
+    else if (text == "csv")
+        format = Format::kCsv;
+    else if (text == "json")
+        format = Format::kJson;
+    else if (text == "influx")
+        format = Format::kInflux;
+    else
+        return false;
     return true;
 }
 
@@ -110,10 +113,14 @@ bool ParseParity(const std::string& text, int& parity) {
 }
 
 bool ParseStopBits(const std::string& text, int& code) {
-    if (text == "1") code = 0;
-    else if (text == "1.5") code = 1;
-    else if (text == "2") code = 2;
-    else return false;
+    if (text == "1")
+        code = 0;
+    else if (text == "1.5")
+        code = 1;
+    else if (text == "2")
+        code = 2;
+    else
+        return false;
     return true;
 }
 
@@ -248,8 +255,7 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
                 return true;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     error = "unexpected argument '" + argument + "' for " + CommandName(options.command) + " (see lumhost " +
             CommandName(options.command) + " --help)";

@@ -17,30 +17,30 @@ constexpr double kDefaultIntervalSeconds = 10.0;
 
 struct Options {
     Command command = Command::kNone;
-    bool help = false;               // --help given: show the command's help
+    bool help = false;                   // --help given: show the command's help
     Command helpTopic = Command::kNone;  // "help COMMAND"
-    std::string library;             // empty: the driver built beside lumhost
-    int verbosity = 0;               // -v: driver log; -vv: also the telegram trace
+    std::string library;                 // empty: the driver built beside lumhost
+    int verbosity = 0;                   // -v: driver log; -vv: also the telegram trace
     Format format = Format::kTable;
 
-    std::string address;             // parse, read, poll, write
-    std::string valueText;           // write
+    std::string address;    // parse, read, poll, write
+    std::string valueText;  // write
     float value = 0.0f;
 
-    std::string device;              // empty: the platform's first serial port
-    int baud = kUnset;               // kUnset: the driver's default
+    std::string device;  // empty: the platform's first serial port
+    int baud = kUnset;   // kUnset: the driver's default
     int dataBits = kUnset;
-    int stopBits = kUnset;           // driver code: 0 one, 1 one and a half, 2 two
-    int parity = kUnset;             // driver code: 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int stopBits = kUnset;  // driver code: 0 one, 1 one and a half, 2 two
+    int parity = kUnset;    // driver code: 0 none, 1 odd, 2 even, 3 mark, 4 space
     std::int32_t timeoutUnits = kDefaultTimeoutUnits;
     int station = kDefaultStation;
-    int translator = kUnset;         // kUnset: keep the init file as it is
+    int translator = kUnset;  // kUnset: keep the init file as it is
 
     double intervalSeconds = kDefaultIntervalSeconds;
-    long count = 0;                  // poll: 0 = until Ctrl-C or end of input
+    long count = 0;  // poll: 0 = until Ctrl-C or end of input
     bool stdinTrigger = false;
 
-    int simulate = kUnset;           // translator kind of the simulator; kUnset: none
+    int simulate = kUnset;  // translator kind of the simulator; kUnset: none
     std::vector<std::string> simulatorOptions;
 };
 

@@ -111,9 +111,7 @@ std::string Cp437ToUtf8(const std::string& text) {
     return out;
 }
 
-std::string ParseField(std::int32_t value) {
-    return value == kUntouched ? "-" : std::to_string(value);
-}
+std::string ParseField(std::int32_t value) { return value == kUntouched ? "-" : std::to_string(value); }
 
 std::string PointKindText(std::int32_t kind) {
     if (kind == LUM_CONTROL_POINT) return "C 67";
@@ -129,9 +127,7 @@ std::string ParseRow(const char* name, const ParsedTag& tag) {
     return row;
 }
 
-std::string JsonParseField(std::int32_t value) {
-    return value == kUntouched ? "null" : std::to_string(value);
-}
+std::string JsonParseField(std::int32_t value) { return value == kUntouched ? "null" : std::to_string(value); }
 
 std::string JsonParse(const ParsedTag& tag) {
     return "{\"result\":" + std::to_string(tag.result) + ",\"valid\":" + (tag.result == LUM_DONE ? "true" : "false") +
@@ -141,9 +137,7 @@ std::string JsonParse(const ParsedTag& tag) {
 
 }  // namespace
 
-void ClearValues(ReadRecord& record) {
-    record.values.fill(std::numeric_limits<float>::quiet_NaN());
-}
+void ClearValues(ReadRecord& record) { record.values.fill(std::numeric_limits<float>::quiet_NaN()); }
 
 std::string FloatText(float value) {
     if (std::isnan(value)) return "nan";
@@ -180,8 +174,8 @@ std::string IsoTime(std::int64_t timeNs) {
 
 std::string TableText(const ReadRecord& record, const ReadRecord* previous) {
     std::string out = record.address + "  station " + std::to_string(record.station) + "  unit " +
-                      std::to_string(record.unit) + "  " + IsoTime(record.timeNs) + "  " +
-                      OutcomeName(record.outcome) + "  (" + SecondsText(record.seconds) + " s)\n";
+                      std::to_string(record.unit) + "  " + IsoTime(record.timeNs) + "  " + OutcomeName(record.outcome) +
+                      "  (" + SecondsText(record.seconds) + " s)\n";
     if (record.outcome != Outcome::kOk) return out;  // the message went to standard error
     out += previous != nullptr ? "slot      value  * monitor line\n" : "slot      value  monitor line\n";
     for (std::size_t slot = 0; slot < record.values.size(); ++slot) {
@@ -205,10 +199,9 @@ std::string CsvHeader() {
 }
 
 std::string CsvLine(const ReadRecord& record) {
-    std::string out = IsoTime(record.timeNs) + "," + std::to_string(record.station) + "," +
-                      CsvField(record.address) + "," + std::to_string(record.unit) + "," +
-                      OutcomeName(record.outcome) + "," + std::to_string(record.result) + "," +
-                      SecondsText(record.seconds);
+    std::string out = IsoTime(record.timeNs) + "," + std::to_string(record.station) + "," + CsvField(record.address) +
+                      "," + std::to_string(record.unit) + "," + OutcomeName(record.outcome) + "," +
+                      std::to_string(record.result) + "," + SecondsText(record.seconds);
     for (float value : record.values) {
         out += ",";
         if (record.outcome == Outcome::kOk && std::isfinite(value)) out += FloatText(value);
@@ -235,12 +228,11 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string JsonLine(const ReadRecord& record) {
-    std::string out = "{\"time\":" + JsonString(IsoTime(record.timeNs)) +
-                      ",\"time_ns\":" + std::to_string(record.timeNs) +
-                      ",\"station\":" + std::to_string(record.station) + ",\"address\":" + JsonString(record.address) +
-                      ",\"unit\":" + std::to_string(record.unit) + ",\"status\":" +
-                      JsonString(OutcomeName(record.outcome)) + ",\"result\":" + std::to_string(record.result) +
-                      ",\"read_seconds\":" + SecondsText(record.seconds);
+    std::string out =
+        "{\"time\":" + JsonString(IsoTime(record.timeNs)) + ",\"time_ns\":" + std::to_string(record.timeNs) +
+        ",\"station\":" + std::to_string(record.station) + ",\"address\":" + JsonString(record.address) +
+        ",\"unit\":" + std::to_string(record.unit) + ",\"status\":" + JsonString(OutcomeName(record.outcome)) +
+        ",\"result\":" + std::to_string(record.result) + ",\"read_seconds\":" + SecondsText(record.seconds);
     if (record.outcome != Outcome::kOk) {
         return out + ",\"message\":" + JsonString(record.message) + ",\"values\":null,\"labels\":null}\n";
     }
@@ -321,12 +313,8 @@ bool WriteRecord(RecordWriter& writer, const ReadRecord& record, const ReadRecor
             writer.headerWritten = true;
             text += CsvLine(record);
             break;
-        case Format::kJson:
-            text = JsonLine(record);
-            break;
-        case Format::kInflux:
-            text = InfluxLine(record);
-            break;
+        case Format::kJson: text = JsonLine(record); break;
+        case Format::kInflux: text = InfluxLine(record); break;
     }
     writer.anyWritten = true;
     return WriteOut(text);

@@ -18,14 +18,14 @@ namespace lumhost {
 struct ReadRecord {
     std::int64_t timeNs = 0;  // wall clock when the read ended, ns since 1970-01-01 UTC
     int station = 0;
-    int unit = 0;             // the unit the address names
+    int unit = 0;  // the unit the address names
     std::string address;
     Outcome outcome = Outcome::kOk;
-    int result = 0;           // the driver's result code
-    double seconds = 0.0;     // how long the read took
+    int result = 0;                                    // the driver's result code
+    double seconds = 0.0;                              // how long the read took
     std::array<float, LUM_VALUES_PER_BLOCK> values{};  // NaN: the slot got no value
-    SlotLabels labels;        // empty after a failed read
-    std::string message;      // a failed read: what happened and what to check
+    SlotLabels labels;                                 // empty after a failed read
+    std::string message;                               // a failed read: what happened and what to check
 };
 
 // Every slot NaN: the driver writes only the slots its lines give a value.

@@ -3,9 +3,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <limits.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -41,9 +41,7 @@ std::string ExecutableDirectory() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string DefaultLibraryPath() {
-    return ExecutableDirectory() + "libvorev.so";
-}
+std::string DefaultLibraryPath() { return ExecutableDirectory() + "libvorev.so"; }
 
 void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error) {
     // dlopen looks a name without a slash up in the library path; a file in
@@ -80,9 +78,7 @@ void ReserveStandardStreams() {
     }
 }
 
-bool StderrIsTerminal() {
-    return isatty(STDERR_FILENO) == 1;
-}
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void PrepareConsoleOutput() {}
 
@@ -117,9 +113,7 @@ void InstallInterruptHandler() {
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool Interrupted() {
-    return g_interrupted != 0;
-}
+bool Interrupted() { return g_interrupted != 0; }
 
 // ---- time and threads
 
@@ -155,17 +149,11 @@ constexpr std::chrono::seconds kStopBound{10};
 
 }  // namespace
 
-void SleepMilliseconds(unsigned milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void SleepMilliseconds(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-void LockConsole() {
-    g_console.lock();
-}
+void LockConsole() { g_console.lock(); }
 
-void UnlockConsole() {
-    g_console.unlock();
-}
+void UnlockConsole() { g_console.unlock(); }
 
 Ticker* StartTicker(void (*tick)(void*), void* argument, unsigned intervalMs) {
     auto* ticker = new Ticker;
@@ -222,9 +210,7 @@ void RemoveSymbolicLink(const std::string& link) {
     if (lstat(link.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) unlink(link.c_str());
 }
 
-long ProcessId() {
-    return static_cast<long>(getpid());
-}
+long ProcessId() { return static_cast<long>(getpid()); }
 
 std::string CurrentDirectory() {
     char path[PATH_MAX];
@@ -300,9 +286,7 @@ bool ProcessHasOpen(const std::string& pid, const std::string& target) {
     return found;
 }
 
-std::string ProcessName(const std::string& pid) {
-    return "pid " + pid + " (" + CommandName(pid) + ")";
-}
+std::string ProcessName(const std::string& pid) { return "pid " + pid + " (" + CommandName(pid) + ")"; }
 
 // The processes holding a flock on the file (device and inode as stat gives
 // them), as /proc/locks lists them: "1: FLOCK  ADVISORY  WRITE 4242 00:1b:6 0 EOF".
@@ -447,9 +431,7 @@ std::string ReadAnnouncedDevice(int fd) {
 
 }  // namespace
 
-bool SimulatorAvailable() {
-    return true;
-}
+bool SimulatorAvailable() { return true; }
 
 bool StartSimulator(const std::string& executable, const std::vector<std::string>& arguments, SimulatorRun& run,
                     std::string& error) {

@@ -22,9 +22,7 @@ std::string ExecutableDirectory() {
     return slash == std::string::npos ? ".\\" : path.substr(0, slash + 1);
 }
 
-std::string DefaultLibraryPath() {
-    return ExecutableDirectory() + "vorev.dll";
-}
+std::string DefaultLibraryPath() { return ExecutableDirectory() + "vorev.dll"; }
 
 void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error) {
     // The driver imports err from KESTRO.exe: the loader binds it to this
@@ -58,9 +56,7 @@ void RestoreConsoleOutput() {
 
 }  // namespace
 
-bool StderrIsTerminal() {
-    return _isatty(_fileno(stderr)) != 0;
-}
+bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 void PrepareConsoleOutput() {
     // Labels and the banner are written as UTF-8.
@@ -85,13 +81,9 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 }  // namespace
 
-void InstallInterruptHandler() {
-    SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
-}
+void InstallInterruptHandler() { SetConsoleCtrlHandler(&OnConsoleControl, TRUE); }
 
-bool Interrupted() {
-    return InterlockedCompareExchange(&g_interrupted, 0, 0) != 0;
-}
+bool Interrupted() { return InterlockedCompareExchange(&g_interrupted, 0, 0) != 0; }
 
 // ---- time and threads
 
@@ -121,17 +113,11 @@ DWORD WINAPI RunTicker(LPVOID parameter) {
 
 }  // namespace
 
-void SleepMilliseconds(unsigned milliseconds) {
-    Sleep(milliseconds);
-}
+void SleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
-void LockConsole() {
-    AcquireSRWLockExclusive(&g_console);
-}
+void LockConsole() { AcquireSRWLockExclusive(&g_console); }
 
-void UnlockConsole() {
-    ReleaseSRWLockExclusive(&g_console);
-}
+void UnlockConsole() { ReleaseSRWLockExclusive(&g_console); }
 
 Ticker* StartTicker(void (*tick)(void*), void* argument, unsigned intervalMs) {
     auto* ticker = new Ticker;
@@ -160,19 +146,13 @@ void StopTicker(Ticker* ticker) {
 // ---- files and processes
 
 // Windows device names (COM7, \\.\COM12) are not files: nothing to follow.
-std::string CanonicalPath(const std::string&) {
-    return std::string();
-}
+std::string CanonicalPath(const std::string&) { return std::string(); }
 
-bool MakeSymbolicLink(const std::string&, const std::string&) {
-    return false;
-}
+bool MakeSymbolicLink(const std::string&, const std::string&) { return false; }
 
 void RemoveSymbolicLink(const std::string&) {}
 
-long ProcessId() {
-    return static_cast<long>(GetCurrentProcessId());
-}
+long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
 std::string CurrentDirectory() {
     char path[MAX_PATH + 1] = {};
@@ -190,8 +170,8 @@ std::string SystemMessage(DWORD error) {
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                                         text, sizeof text, nullptr);
     std::string message(text, length < sizeof text ? length : 0);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                                message.back() == '.')) {
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
     }
     return (message.empty() ? std::string("system error") : message) + " (error " + std::to_string(error) + ")";
@@ -217,9 +197,7 @@ DeviceCheck CheckDevice(const std::string& name) {
 
 // ---- translator simulator
 
-bool SimulatorAvailable() {
-    return false;
-}
+bool SimulatorAvailable() { return false; }
 
 bool StartSimulator(const std::string&, const std::vector<std::string>&, SimulatorRun&, std::string& error) {
     error = "the translator simulator runs on Linux only (under Wine, map a COM port to its pseudo-terminal)";

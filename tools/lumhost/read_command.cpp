@@ -66,7 +66,8 @@ std::int32_t RecoverStation(HostSession& session) {
 std::string BlockTagRefusal(const HostSession& session, const std::string& address) {
     return "the driver refused " + address + " as a block tag on a " + TranslatorName(session.translator) +
            ": read and poll take a monitor address of point 1, M101 (YORK TALK comms TRANSLATOR) or M0101 "
-           "(TRANSLATOR XL); see " + kProgramName + " parse " + address;
+           "(TRANSLATOR XL); see " +
+           kProgramName + " parse " + address;
 }
 
 }  // namespace
@@ -88,7 +89,8 @@ int RunRead(const Options& options) {
     if (tag.result != LUM_DONE) {
         const std::string message = BlockTagRefusal(session, address);
         Message(message);
-        if (recordFailures) WriteRecord(writer, FailureRecord(session, tag, address, Outcome::kRefused, message), nullptr);
+        if (recordFailures)
+            WriteRecord(writer, FailureRecord(session, tag, address, Outcome::kRefused, message), nullptr);
         EndStation(session);
         return kExitRefused;
     }
@@ -103,8 +105,8 @@ int RunRead(const Options& options) {
     }
 
     const long limit = polling ? options.count : 1;
-    const auto interval = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(options.intervalSeconds));
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.intervalSeconds));
     PollStats stats;
     ReadRecord previous;
     bool havePrevious = false;

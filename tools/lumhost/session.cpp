@@ -22,8 +22,8 @@ constexpr const char* kSimulatorName = "translator-sim";
 std::string InitFileReport(const InitFile& file, int station, int translator) {
     const std::string kind = TranslatorName(translator);
     if (file.written) {
-        return "station " + std::to_string(station) + ": wrote " + file.path + " (Plc Address = " +
-               std::to_string(translator) + "): " + kind;
+        return "station " + std::to_string(station) + ": wrote " + file.path +
+               " (Plc Address = " + std::to_string(translator) + "): " + kind;
     }
     if (file.existed) return "station " + std::to_string(station) + ": init file " + file.path + ": " + kind;
     return "station " + std::to_string(station) + ": no init file " + file.path + ": the driver takes the " + kind +
@@ -173,7 +173,8 @@ void ExplainDeviceFailure(const HostSession& session) {
 int EndStation(HostSession& session) {
     int status = kExitDone;
     if (session.station.deviceOpen) {
-        const CallResult call = CallDriver(session.station, LUM_END_LUM, nullptr, "EndLum: closing the link, logging off");
+        const CallResult call =
+            CallDriver(session.station, LUM_END_LUM, nullptr, "EndLum: closing the link, logging off");
         session.station.deviceOpen = false;
         if (call.result != LUM_DONE) {
             ShowFailedCallLog("EndLum");

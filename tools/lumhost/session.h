@@ -18,10 +18,10 @@ struct HostSession {
     Options options;
     Driver driver;
     Station station;
-    int translator = 0;       // as the driver read it from the init file
+    int translator = 0;  // as the driver read it from the init file
     SimulatorRun simulator;
-    std::string shortLink;    // a link lumhost made to a simulator device with a long name
-    std::string device;       // the name the driver opened
+    std::string shortLink;  // a link lumhost made to a simulator device with a long name
+    std::string device;     // the name the driver opened
 };
 
 // Loads the driver and reports failures; kExitDone or an exit code.

@@ -11,8 +11,7 @@ namespace {
 constexpr std::int32_t kBlockCount = 84;  // the count BlockParse requires of a block tag
 
 std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -58,8 +57,8 @@ ReadRecord ReadBlock(HostSession& session, const ParsedTag& tag, const std::stri
     return record;
 }
 
-ReadRecord FailureRecord(const HostSession& session, const ParsedTag& tag, const std::string& address,
-                         Outcome outcome, const std::string& message) {
+ReadRecord FailureRecord(const HostSession& session, const ParsedTag& tag, const std::string& address, Outcome outcome,
+                         const std::string& message) {
     ReadRecord record;
     record.timeNs = NowNs();
     record.station = session.station.number;
@@ -83,9 +82,8 @@ Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string
     if (call.result == LUM_DONE) return Outcome::kOk;
     ShowFailedCallLog("SingleWrite " + address);
     if (call.telegrams == 0) {
-        Message("the driver refused to write " + FloatText(value) + " to " + address +
-                ": no such control point on a " + TranslatorName(session.translator) +
-                ", or a value its telegram cannot carry (nothing was sent)");
+        Message("the driver refused to write " + FloatText(value) + " to " + address + ": no such control point on a " +
+                TranslatorName(session.translator) + ", or a value its telegram cannot carry (nothing was sent)");
         return Outcome::kRefused;
     }
     Message("the translator did not accept " + FloatText(value) + " for " + address + ": " + LineHint(session));

@@ -16,8 +16,8 @@ ReadRecord ReadBlock(HostSession& session, const ParsedTag& tag, const std::stri
 
 // A record for a read that never reached BlockRead: the address refused, or
 // the device not opened.
-ReadRecord FailureRecord(const HostSession& session, const ParsedTag& tag, const std::string& address,
-                         Outcome outcome, const std::string& message);
+ReadRecord FailureRecord(const HostSession& session, const ParsedTag& tag, const std::string& address, Outcome outcome,
+                         const std::string& message);
 
 // SingleWrite with the parse's unit, point kind and point number.
 Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string& address, float value);

@@ -18,8 +18,8 @@ int RunWrite(const Options& options) {
     }
     const ParsedTag tag = ParseTag(session, LUM_SINGLE_PARSE, address);
     if (tag.result != LUM_DONE) {
-        Message("the driver refused the address " + address + " on a " + TranslatorName(session.translator) +
-                " (see " + kProgramName + " parse " + address + ")");
+        Message("the driver refused the address " + address + " on a " + TranslatorName(session.translator) + " (see " +
+                kProgramName + " parse " + address + ")");
         EndStation(session);
         return kExitRefused;
     }

@@ -13,28 +13,28 @@
 namespace translator_sim {
 
 enum class FaultType {
-  silent,       // no reply at all
-  shortReply,   // ARG bytes fewer (default 1)
-  wrongLetter,  // first byte replaced by another letter
-  zeroByte,     // a zero byte at offset ARG (default: the middle) instead of the byte there
-  extraBytes,   // ARG bytes (default 8) of "+" after the reply
-  delay,        // wait ARG ms (default 1000) before the reply
-  gap,          // wait ARG ms (default 50) between the bytes of the reply
-  babble,       // after the reply, keep sending "~" until the next telegram or ARG ms (default 10000)
-  hangup,       // instead of replying, drop the line; ARG "reopen" opens it again, otherwise exit
+    silent,       // no reply at all
+    shortReply,   // ARG bytes fewer (default 1)
+    wrongLetter,  // first byte replaced by another letter
+    zeroByte,     // a zero byte at offset ARG (default: the middle) instead of the byte there
+    extraBytes,   // ARG bytes (default 8) of "+" after the reply
+    delay,        // wait ARG ms (default 1000) before the reply
+    gap,          // wait ARG ms (default 50) between the bytes of the reply
+    babble,       // after the reply, keep sending "~" until the next telegram or ARG ms (default 10000)
+    hangup,       // instead of replying, drop the line; ARG "reopen" opens it again, otherwise exit
 };
 
 struct FaultRule {
-  std::string text;                   // as given, for the transcript
-  bool anyKind = false;
-  TelegramKind kind = TelegramKind::unknown;
-  FaultType type = FaultType::silent;
-  long arg = -1;                      // -1: the fault's default
-  bool reopen = false;                // hangup:reopen
-  long after = 0;                     // matching telegrams let through first
-  long times = -1;                    // how often it fires; -1: every time
-  long seen = 0;
-  long fired = 0;
+    std::string text;  // as given, for the transcript
+    bool anyKind = false;
+    TelegramKind kind = TelegramKind::unknown;
+    FaultType type = FaultType::silent;
+    long arg = -1;        // -1: the fault's default
+    bool reopen = false;  // hangup:reopen
+    long after = 0;       // matching telegrams let through first
+    long times = -1;      // how often it fires; -1: every time
+    long seen = 0;
+    long fired = 0;
 };
 
 // Parses one rule; on failure error says why.
@@ -44,12 +44,12 @@ enum class Hangup { none, exit, reopen };
 
 // What to put on the line for one telegram.
 struct ReplyPlan {
-  std::string bytes;
-  long delayMs = 0;
-  long gapMs = 0;
-  long babbleMs = 0;        // 0: the line falls quiet after the reply
-  Hangup hangup = Hangup::none;
-  std::vector<std::string> applied;  // the rules that fired
+    std::string bytes;
+    long delayMs = 0;
+    long gapMs = 0;
+    long babbleMs = 0;  // 0: the line falls quiet after the reply
+    Hangup hangup = Hangup::none;
+    std::vector<std::string> applied;  // the rules that fired
 };
 
 inline constexpr char extraByte = '+';

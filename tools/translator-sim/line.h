@@ -10,16 +10,16 @@
 namespace translator_sim {
 
 struct LineOptions {
-  std::string devicePath;  // empty: make a pseudo-terminal
-  std::string linkPath;    // optional symbolic link to the device the driver opens
-  long baud = 0;           // pacing of the output; also the speed of a real device (0: 9600)
+    std::string devicePath;  // empty: make a pseudo-terminal
+    std::string linkPath;    // optional symbolic link to the device the driver opens
+    long baud = 0;           // pacing of the output; also the speed of a real device (0: 9600)
 };
 
 struct Line {
-  int fd = -1;             // pseudo-terminal master, or the device
-  int slaveFd = -1;        // held open so that the master never reads a hang-up between driver opens
-  std::string devicePath;  // what the driver opens
-  std::string linkPath;    // the link made, if any
+    int fd = -1;             // pseudo-terminal master, or the device
+    int slaveFd = -1;        // held open so that the master never reads a hang-up between driver opens
+    std::string devicePath;  // what the driver opens
+    std::string linkPath;    // the link made, if any
 };
 
 // The termios speed for a baud rate; false when the platform has none.
@@ -35,8 +35,8 @@ enum class ReadResult { data, nothing, gone };
 ReadResult ReadWaiting(Line& line, std::string& out);
 
 struct Pacing {
-  long baud = 0;    // 10 bit times per byte; 0: as fast as the line takes it
-  long gapMs = 0;   // extra pause between bytes
+    long baud = 0;   // 10 bit times per byte; 0: as fast as the line takes it
+    long gapMs = 0;  // extra pause between bytes
 };
 
 enum class WriteResult { written, stopped, stalled, gone };

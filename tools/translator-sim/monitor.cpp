@@ -8,51 +8,49 @@ namespace {
 
 // Saturation pressure of the refrigerant (PSIG) at a temperature (F), fitted
 // through 40 F / 35 PSIG, 70 F / 71 PSIG and 100 F / 124 PSIG.
-double SaturationPsig(double fahrenheit) {
-  return 0.009389 * fahrenheit * fahrenheit + 0.1705 * fahrenheit + 13.16;
-}
+double SaturationPsig(double fahrenheit) { return 0.009389 * fahrenheit * fahrenheit + 0.1705 * fahrenheit + 13.16; }
 
 // What follows from a unit's contacts and setpoints.
 struct Plant {
-  const UnitState* unit = nullptr;
-  int k = 0;          // unit number - 1
-  int spread = 0;     // k % 8: keeps values of high unit numbers in range
-  bool running = false;
-  bool chwPump = false;
-  bool cdwPump = false;
-  double load = 0.0;  // %FLA
-  double lvgChw = 0.0, retChw = 0.0, entCdw = 0.0, lvgCdw = 0.0;
-  double evapSat = 0.0, condSat = 0.0;
+    const UnitState* unit = nullptr;
+    int k = 0;       // unit number - 1
+    int spread = 0;  // k % 8: keeps values of high unit numbers in range
+    bool running = false;
+    bool chwPump = false;
+    bool cdwPump = false;
+    double load = 0.0;  // %FLA
+    double lvgChw = 0.0, retChw = 0.0, entCdw = 0.0, lvgCdw = 0.0;
+    double evapSat = 0.0, condSat = 0.0;
 };
 
 Plant MakePlant(const UnitState& unit) {
-  Plant p;
-  p.unit = &unit;
-  p.k = unit.number - 1;
-  p.spread = p.k % 8;
-  p.running = unit.contacts[runContact];
-  p.chwPump = p.running || unit.contacts[chwPumpContact];
-  p.cdwPump = p.running || unit.contacts[cdwPumpContact];
-  p.load = p.running ? std::clamp(unit.setpoints[1], 0.0, 70.0 + 3.0 * p.spread) : 0.0;
-  p.entCdw = 85.0 - 0.3 * p.spread;
-  if (p.running) {
-    p.lvgChw = unit.setpoints[0] + 0.2;
-    p.retChw = p.lvgChw + 2.0 + 0.1 * p.load;
-    p.lvgCdw = p.entCdw + 1.0 + 0.09 * p.load;
-    p.evapSat = p.lvgChw - (3.3 + 0.1 * p.spread);
-    p.condSat = p.lvgCdw + 1.8 + 0.1 * p.spread;
-  } else {
-    p.lvgChw = 54.0 + 0.4 * p.spread;
-    p.retChw = p.lvgChw;
-    p.lvgCdw = p.entCdw;
-    p.evapSat = std::min(p.lvgChw, p.entCdw) - 0.5;
-    p.condSat = p.evapSat + 0.5;
-  }
-  return p;
+    Plant p;
+    p.unit = &unit;
+    p.k = unit.number - 1;
+    p.spread = p.k % 8;
+    p.running = unit.contacts[runContact];
+    p.chwPump = p.running || unit.contacts[chwPumpContact];
+    p.cdwPump = p.running || unit.contacts[cdwPumpContact];
+    p.load = p.running ? std::clamp(unit.setpoints[1], 0.0, 70.0 + 3.0 * p.spread) : 0.0;
+    p.entCdw = 85.0 - 0.3 * p.spread;
+    if (p.running) {
+        p.lvgChw = unit.setpoints[0] + 0.2;
+        p.retChw = p.lvgChw + 2.0 + 0.1 * p.load;
+        p.lvgCdw = p.entCdw + 1.0 + 0.09 * p.load;
+        p.evapSat = p.lvgChw - (3.3 + 0.1 * p.spread);
+        p.condSat = p.lvgCdw + 1.8 + 0.1 * p.spread;
+    } else {
+        p.lvgChw = 54.0 + 0.4 * p.spread;
+        p.retChw = p.lvgChw;
+        p.lvgCdw = p.entCdw;
+        p.evapSat = std::min(p.lvgChw, p.entCdw) - 0.5;
+        p.condSat = p.evapSat + 0.5;
+    }
+    return p;
 }
 
 double Running(const Plant& p, double whenRunning, double whenStopped = 0.0) {
-  return p.running ? whenRunning : whenStopped;
+    return p.running ? whenRunning : whenStopped;
 }
 
 using Measure = double (*)(const Plant&);
@@ -60,28 +58,28 @@ using Test = bool (*)(const Plant&);
 using Describe = const char* (*)(const Plant&);
 
 struct PointDefinition {
-  int number;
-  const char* label;
-  PointShow show;
-  const char* units;
-  Measure measure;      // measured and count
-  Test test;            // twoState
-  const char* setWord;  // twoState: word when the test holds
-  const char* clearWord;
-  Describe describe;    // text
+    int number;
+    const char* label;
+    PointShow show;
+    const char* units;
+    Measure measure;      // measured and count
+    Test test;            // twoState
+    const char* setWord;  // twoState: word when the test holds
+    const char* clearWord;
+    Describe describe;  // text
 };
 
 constexpr PointDefinition Measured(int n, const char* label, const char* units, Measure m) {
-  return {n, label, PointShow::measured, units, m, nullptr, "", "", nullptr};
+    return {n, label, PointShow::measured, units, m, nullptr, "", "", nullptr};
 }
 constexpr PointDefinition Count(int n, const char* label, const char* units, Measure m) {
-  return {n, label, PointShow::count, units, m, nullptr, "", "", nullptr};
+    return {n, label, PointShow::count, units, m, nullptr, "", "", nullptr};
 }
 constexpr PointDefinition TwoState(int n, const char* label, Test t, const char* setWord, const char* clearWord) {
-  return {n, label, PointShow::twoState, "", nullptr, t, setWord, clearWord, nullptr};
+    return {n, label, PointShow::twoState, "", nullptr, t, setWord, clearWord, nullptr};
 }
 constexpr PointDefinition Text(int n, const char* label, Describe d) {
-  return {n, label, PointShow::text, "", nullptr, nullptr, "", "", d};
+    return {n, label, PointShow::text, "", nullptr, nullptr, "", "", d};
 }
 
 // Labels stay clear of the words the pages use for two-state points
@@ -116,31 +114,51 @@ constexpr PointDefinition pointTable[] = {
     Count(23, "NUMBER OF STARTS", "", [](const Plant& p) { return 800.0 + 37.0 * p.k; }),
     Text(24, "CHILLER STATUS", [](const Plant& p) { return p.running ? "RUNNING" : "STOPPED"; }),
 
-    TwoState(25, "CHW PUMP", [](const Plant& p) { return p.chwPump; }, "ON", "OFF"),
-    TwoState(26, "CDW PUMP", [](const Plant& p) { return p.cdwPump; }, "ON", "OFF"),
-    TwoState(27, "COMPRESSOR", [](const Plant& p) { return p.running; }, "ON", "OFF"),
-    TwoState(28, "OIL PUMP", [](const Plant& p) { return p.running; }, "ON", "OFF"),
-    TwoState(29, "CHW FLOW SWITCH", [](const Plant& p) { return p.chwPump; }, "MADE", "OPEN"),
-    TwoState(30, "CDW FLOW SWITCH", [](const Plant& p) { return p.cdwPump; }, "MADE", "OPEN"),
-    TwoState(31, "LIQ LINE SOL", [](const Plant& p) { return p.running; }, "OPEN", "CLOSED"),
-    TwoState(32, "HOT GAS VALVE", [](const Plant& p) { return p.running && p.load < 75.0; }, "OPEN", "CLOSED"),
-    TwoState(33, "TOWER FAN 1", [](const Plant& p) { return p.running; }, "ON", "OFF"),
-    TwoState(34, "TOWER FAN 2", [](const Plant& p) { return p.running && p.load >= 80.0; }, "ON", "OFF"),
-    TwoState(35, "ALARM RELAY", [](const Plant&) { return false; }, "MADE", "OPEN"),
+    TwoState(
+        25, "CHW PUMP", [](const Plant& p) { return p.chwPump; }, "ON", "OFF"),
+    TwoState(
+        26, "CDW PUMP", [](const Plant& p) { return p.cdwPump; }, "ON", "OFF"),
+    TwoState(
+        27, "COMPRESSOR", [](const Plant& p) { return p.running; }, "ON", "OFF"),
+    TwoState(
+        28, "OIL PUMP", [](const Plant& p) { return p.running; }, "ON", "OFF"),
+    TwoState(
+        29, "CHW FLOW SWITCH", [](const Plant& p) { return p.chwPump; }, "MADE", "OPEN"),
+    TwoState(
+        30, "CDW FLOW SWITCH", [](const Plant& p) { return p.cdwPump; }, "MADE", "OPEN"),
+    TwoState(
+        31, "LIQ LINE SOL", [](const Plant& p) { return p.running; }, "OPEN", "CLOSED"),
+    TwoState(
+        32, "HOT GAS VALVE", [](const Plant& p) { return p.running && p.load < 75.0; }, "OPEN", "CLOSED"),
+    TwoState(
+        33, "TOWER FAN 1", [](const Plant& p) { return p.running; }, "ON", "OFF"),
+    TwoState(
+        34, "TOWER FAN 2", [](const Plant& p) { return p.running && p.load >= 80.0; }, "ON", "OFF"),
+    TwoState(
+        35, "ALARM RELAY", [](const Plant&) { return false; }, "MADE", "OPEN"),
     Text(36, "CONTROL SOURCE", [](const Plant&) { return "REMOTE"; }),
     Text(37, "ACTIVE ALARM", [](const Plant&) { return "NONE"; }),
 
     Measured(38, "LCHW SETPOINT", "F", [](const Plant& p) { return p.unit->setpoints[0]; }),
     Measured(39, "CURRENT LIMIT SP", "%FLA", [](const Plant& p) { return p.unit->setpoints[1]; }),
-    TwoState(40, "RMT ALARM RESET", [](const Plant& p) { return p.unit->contacts[0]; }, "MADE", "OPEN"),
-    TwoState(41, "RMT START/STOP", [](const Plant& p) { return p.unit->contacts[1]; }, "MADE", "OPEN"),
-    TwoState(42, "RMT CHW PUMP", [](const Plant& p) { return p.unit->contacts[2]; }, "MADE", "OPEN"),
-    TwoState(43, "RMT CDW PUMP", [](const Plant& p) { return p.unit->contacts[3]; }, "MADE", "OPEN"),
-    TwoState(44, "RMT LOAD LIMIT", [](const Plant& p) { return p.unit->contacts[4]; }, "MADE", "OPEN"),
-    TwoState(45, "RMT SP SELECT", [](const Plant& p) { return p.unit->contacts[5]; }, "MADE", "OPEN"),
-    TwoState(46, "RMT STANDBY", [](const Plant& p) { return p.unit->contacts[6]; }, "MADE", "OPEN"),
-    TwoState(47, "RMT ICE MODE", [](const Plant& p) { return p.unit->contacts[7]; }, "MADE", "OPEN"),
-    TwoState(48, "RMT AUX RELAY", [](const Plant& p) { return p.unit->contacts[8]; }, "MADE", "OPEN"),
+    TwoState(
+        40, "RMT ALARM RESET", [](const Plant& p) { return p.unit->contacts[0]; }, "MADE", "OPEN"),
+    TwoState(
+        41, "RMT START/STOP", [](const Plant& p) { return p.unit->contacts[1]; }, "MADE", "OPEN"),
+    TwoState(
+        42, "RMT CHW PUMP", [](const Plant& p) { return p.unit->contacts[2]; }, "MADE", "OPEN"),
+    TwoState(
+        43, "RMT CDW PUMP", [](const Plant& p) { return p.unit->contacts[3]; }, "MADE", "OPEN"),
+    TwoState(
+        44, "RMT LOAD LIMIT", [](const Plant& p) { return p.unit->contacts[4]; }, "MADE", "OPEN"),
+    TwoState(
+        45, "RMT SP SELECT", [](const Plant& p) { return p.unit->contacts[5]; }, "MADE", "OPEN"),
+    TwoState(
+        46, "RMT STANDBY", [](const Plant& p) { return p.unit->contacts[6]; }, "MADE", "OPEN"),
+    TwoState(
+        47, "RMT ICE MODE", [](const Plant& p) { return p.unit->contacts[7]; }, "MADE", "OPEN"),
+    TwoState(
+        48, "RMT AUX RELAY", [](const Plant& p) { return p.unit->contacts[8]; }, "MADE", "OPEN"),
     Measured(49, "LOW EVAP CUTOUT", "F", [](const Plant&) { return 33.0; }),
     Measured(50, "HIGH COND CUTOUT", "PSIG", [](const Plant&) { return 180.0; }),
 
@@ -169,8 +187,10 @@ constexpr PointDefinition pointTable[] = {
     Measured(68, "OIL FILTER DP", "PSID", [](const Plant& p) { return Running(p, 4.2 + 0.1 * p.spread); }),
     Measured(69, "ECON PRESSURE", "PSIG",
              [](const Plant& p) { return Running(p, 72.0 + 0.3 * p.spread, SaturationPsig(p.evapSat)); }),
-    TwoState(70, "PURGE PUMP", [](const Plant& p) { return p.k % 3 == 1; }, "ON", "OFF"),
-    TwoState(71, "OIL HEATER", [](const Plant& p) { return !p.running; }, "ON", "OFF"),
+    TwoState(
+        70, "PURGE PUMP", [](const Plant& p) { return p.k % 3 == 1; }, "ON", "OFF"),
+    TwoState(
+        71, "OIL HEATER", [](const Plant& p) { return !p.running; }, "ON", "OFF"),
     Count(72, "PURGE COUNT", "", [](const Plant& p) { return 3.0 + p.k; }),
     Text(73, "LAST STOP CAUSE", [](const Plant& p) { return p.running ? "NONE" : "REMOTE STOP"; }),
     Count(74, "ENERGY TOTAL", "MWH", [](const Plant& p) { return 4567.0 + 123.0 * p.k; }),
@@ -184,101 +204,97 @@ constexpr int screenFirstPoint[monitorPageCount + 2] = {1, 12, 25, 38, 51, 64, m
 
 // One decimal in six columns; a value that would print as -0.0 is shown as 0.0.
 double DisplayValue(double value) {
-  value = std::clamp(value, lowestSetpoint, highestSetpoint);
-  return (value > -0.05 && value < 0.05) ? 0.0 : value;
+    value = std::clamp(value, lowestSetpoint, highestSetpoint);
+    return (value > -0.05 && value < 0.05) ? 0.0 : value;
 }
 
 std::string FitLine(const char* text) {
-  std::string line(text);
-  line.resize(monitorLineWidth, ' ');
-  return line;
+    std::string line(text);
+    line.resize(monitorLineWidth, ' ');
+    return line;
 }
 
 std::string HeaderLine(int unit, const TimeOfDay& time) {
-  char text[64];
-  std::snprintf(text, sizeof text, "MONITOR UNIT %02d         %02d:%02d:%02d", unit % 100, time.hour % 100,
-                time.minute % 100, time.second % 100);
-  return FitLine(text);
+    char text[64];
+    std::snprintf(text, sizeof text, "MONITOR UNIT %02d         %02d:%02d:%02d", unit % 100, time.hour % 100,
+                  time.minute % 100, time.second % 100);
+    return FitLine(text);
 }
 
 std::string TrailerLine(int unit) {
-  char text[64];
-  std::snprintf(text, sizeof text, "END OF MONITOR DATA UNIT %02d", unit % 100);
-  return FitLine(text);
+    char text[64];
+    std::snprintf(text, sizeof text, "END OF MONITOR DATA UNIT %02d", unit % 100);
+    return FitLine(text);
 }
 
 }  // namespace
 
 std::vector<MonitorPoint> MonitorPoints(const UnitState& unit) {
-  const Plant plant = MakePlant(unit);
-  std::vector<MonitorPoint> points;
-  for (const PointDefinition& definition : pointTable) {
-    MonitorPoint point;
-    point.number = definition.number;
-    point.show = definition.show;
-    point.label = definition.label;
-    point.units = definition.units;
-    switch (definition.show) {
-      case PointShow::measured:
-        point.value = DisplayValue(definition.measure(plant));
-        break;
-      case PointShow::count:
-        point.count = std::clamp(static_cast<long>(definition.measure(plant)), 0L, 999999L);
-        break;
-      case PointShow::twoState:
-        point.word = definition.test(plant) ? definition.setWord : definition.clearWord;
-        break;
-      case PointShow::text:
-        point.word = definition.describe(plant);
-        break;
+    const Plant plant = MakePlant(unit);
+    std::vector<MonitorPoint> points;
+    for (const PointDefinition& definition : pointTable) {
+        MonitorPoint point;
+        point.number = definition.number;
+        point.show = definition.show;
+        point.label = definition.label;
+        point.units = definition.units;
+        switch (definition.show) {
+            case PointShow::measured: point.value = DisplayValue(definition.measure(plant)); break;
+            case PointShow::count:
+                point.count = std::clamp(static_cast<long>(definition.measure(plant)), 0L, 999999L);
+                break;
+            case PointShow::twoState:
+                point.word = definition.test(plant) ? definition.setWord : definition.clearWord;
+                break;
+            case PointShow::text: point.word = definition.describe(plant); break;
+        }
+        points.push_back(point);
     }
-    points.push_back(point);
-  }
-  return points;
+    return points;
 }
 
 std::string MonitorLine(const MonitorPoint& point) {
-  char text[96];
-  const int number = point.number % 100;
-  const char* label = point.label.c_str();
-  switch (point.show) {
-    case PointShow::measured:
-      std::snprintf(text, sizeof text, "P%02d %-16.16s %6.1f %-4.4s", number, label, point.value,
-                    point.units.c_str());
-      break;
-    case PointShow::count:
-      std::snprintf(text, sizeof text, "P%02d %-16.16s %6ld %-4.4s", number, label, point.count,
-                    point.units.c_str());
-      break;
-    case PointShow::twoState:
-      // Right-aligned in six columns with five spaces after: " ON  " and " OFF "
-      // always stand with the spaces the readers of these pages look for.
-      std::snprintf(text, sizeof text, "P%02d %-16.16s %6.6s     ", number, label, point.word.c_str());
-      break;
-    case PointShow::text:
-      std::snprintf(text, sizeof text, "P%02d %-16.16s %-11.11s", number, label, point.word.c_str());
-      break;
-  }
-  return FitLine(text);
+    char text[96];
+    const int number = point.number % 100;
+    const char* label = point.label.c_str();
+    switch (point.show) {
+        case PointShow::measured:
+            std::snprintf(text, sizeof text, "P%02d %-16.16s %6.1f %-4.4s", number, label, point.value,
+                          point.units.c_str());
+            break;
+        case PointShow::count:
+            std::snprintf(text, sizeof text, "P%02d %-16.16s %6ld %-4.4s", number, label, point.count,
+                          point.units.c_str());
+            break;
+        case PointShow::twoState:
+            // Right-aligned in six columns with five spaces after: " ON  " and " OFF "
+            // always stand with the spaces the readers of these pages look for.
+            std::snprintf(text, sizeof text, "P%02d %-16.16s %6.6s     ", number, label, point.word.c_str());
+            break;
+        case PointShow::text:
+            std::snprintf(text, sizeof text, "P%02d %-16.16s %-11.11s", number, label, point.word.c_str());
+            break;
+    }
+    return FitLine(text);
 }
 
 std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time) {
-  const std::vector<MonitorPoint> points = MonitorPoints(unit);
-  std::vector<std::string> screens;
-  for (int screen = 0; screen <= monitorPageCount; ++screen) {
-    std::string text = "\n\r";
-    if (screen == 0) text += HeaderLine(unit.number, time) + "\n\r";
-    for (int n = screenFirstPoint[screen]; n < screenFirstPoint[screen + 1]; ++n) {
-      text += MonitorLine(points[static_cast<std::size_t>(n - 1)]) + "\n\r";
+    const std::vector<MonitorPoint> points = MonitorPoints(unit);
+    std::vector<std::string> screens;
+    for (int screen = 0; screen <= monitorPageCount; ++screen) {
+        std::string text = "\n\r";
+        if (screen == 0) text += HeaderLine(unit.number, time) + "\n\r";
+        for (int n = screenFirstPoint[screen]; n < screenFirstPoint[screen + 1]; ++n) {
+            text += MonitorLine(points[static_cast<std::size_t>(n - 1)]) + "\n\r";
+        }
+        if (screen < monitorPageCount) {
+            text += pagePrompt;
+        } else {
+            text += TrailerLine(unit.number) + "\n\r*";
+        }
+        screens.push_back(text);
     }
-    if (screen < monitorPageCount) {
-      text += pagePrompt;
-    } else {
-      text += TrailerLine(unit.number) + "\n\r*";
-    }
-    screens.push_back(text);
-  }
-  return screens;
+    return screens;
 }
 
 }  // namespace translator_sim

@@ -33,27 +33,27 @@ inline constexpr std::string_view pagePrompt = "       PRESS <enter>";
 inline constexpr std::string_view lastPageEnd = "\r*";
 
 enum class PointShow {
-  measured,  // a number with one decimal and its units
-  twoState,  // a word such as ON, OFF, OPEN, CLOSED, MADE
-  count,     // a whole number without a decimal point
-  text,      // a status word
+    measured,  // a number with one decimal and its units
+    twoState,  // a word such as ON, OFF, OPEN, CLOSED, MADE
+    count,     // a whole number without a decimal point
+    text,      // a status word
 };
 
 // One point of a unit's monitor text, with the value it shows now.
 struct MonitorPoint {
-  int number = 0;
-  PointShow show = PointShow::measured;
-  std::string label;
-  double value = 0.0;     // measured
-  long count = 0;         // count
-  std::string word;       // twoState and text: the word shown
-  std::string units;      // measured and count
+    int number = 0;
+    PointShow show = PointShow::measured;
+    std::string label;
+    double value = 0.0;  // measured
+    long count = 0;      // count
+    std::string word;    // twoState and text: the word shown
+    std::string units;   // measured and count
 };
 
 struct TimeOfDay {
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
 };
 
 // P01 to P76 of the unit, in order.

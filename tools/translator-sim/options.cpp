@@ -12,136 +12,136 @@ constexpr long maxIdleSeconds = 86400L * 7;
 constexpr std::size_t maxLinkPassword = 32;
 
 bool ParseNumber(const std::string& text, long low, long high, long& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  value = std::strtol(text.c_str(), nullptr, 10);
-  return errno == 0 && value >= low && value <= high;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    value = std::strtol(text.c_str(), nullptr, 10);
+    return errno == 0 && value >= low && value <= high;
 }
 
 // The value of an option given as "--name value" or "--name=value".
 bool TakeValue(int argc, const char* const* argv, int& i, const std::string& inlineValue, bool hasInline,
                std::string& value) {
-  if (hasInline) {
-    value = inlineValue;
+    if (hasInline) {
+        value = inlineValue;
+        return true;
+    }
+    if (i + 1 >= argc) return false;
+    value = argv[++i];
     return true;
-  }
-  if (i + 1 >= argc) return false;
-  value = argv[++i];
-  return true;
 }
 
 bool Apply(const std::string& name, const std::string& value, Options& options, std::string& error) {
-  long number = 0;
-  if (name == "--kind") {
-    if (value != "0" && value != "1") {
-      error = "--kind takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)";
-      return false;
-    }
-    options.translator.kind = value == "1" ? TranslatorKind::xl : TranslatorKind::yorkTalk;
-  } else if (name == "--device") {
-    if (value.empty()) {
-      error = "--device needs a path";
-      return false;
-    }
-    options.line.devicePath = value;
-  } else if (name == "--link") {
-    if (value.empty()) {
-      error = "--link needs a path";
-      return false;
-    }
-    options.line.linkPath = value;
-  } else if (name == "--baud") {
-    if (!ParseNumber(value, 1, maxBaud, number)) {
-      error = "--baud takes a rate from 1 to " + std::to_string(maxBaud);
-      return false;
-    }
-    options.line.baud = number;
-  } else if (name == "--password") {
-    if (value == "any") {
-      options.translator.anyPasswordDigit = true;
-    } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '9') {
-      options.translator.anyPasswordDigit = false;
-      options.translator.passwordDigit = value[0];
+    long number = 0;
+    if (name == "--kind") {
+        if (value != "0" && value != "1") {
+            error = "--kind takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)";
+            return false;
+        }
+        options.translator.kind = value == "1" ? TranslatorKind::xl : TranslatorKind::yorkTalk;
+    } else if (name == "--device") {
+        if (value.empty()) {
+            error = "--device needs a path";
+            return false;
+        }
+        options.line.devicePath = value;
+    } else if (name == "--link") {
+        if (value.empty()) {
+            error = "--link needs a path";
+            return false;
+        }
+        options.line.linkPath = value;
+    } else if (name == "--baud") {
+        if (!ParseNumber(value, 1, maxBaud, number)) {
+            error = "--baud takes a rate from 1 to " + std::to_string(maxBaud);
+            return false;
+        }
+        options.line.baud = number;
+    } else if (name == "--password") {
+        if (value == "any") {
+            options.translator.anyPasswordDigit = true;
+        } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '9') {
+            options.translator.anyPasswordDigit = false;
+            options.translator.passwordDigit = value[0];
+        } else {
+            error = "--password takes one digit or 'any'";
+            return false;
+        }
+    } else if (name == "--link-password") {
+        if (value.empty() || value.size() > maxLinkPassword || value.find_first_of("\r\n") != std::string::npos) {
+            error = "--link-password takes 1 to 32 characters without line ends";
+            return false;
+        }
+        options.translator.linkPassword = value;
+    } else if (name == "--units") {
+        if (!ParseNumber(value, 1, maxUnits, number)) {
+            error = "--units takes a count from 1 to " + std::to_string(maxUnits);
+            return false;
+        }
+        options.translator.unitCount = static_cast<int>(number);
+    } else if (name == "--transcript") {
+        if (value.empty()) {
+            error = "--transcript needs a file";
+            return false;
+        }
+        options.transcriptPath = value;
+    } else if (name == "--fault") {
+        FaultRule rule;
+        std::string why;
+        if (!ParseFaultRule(value, rule, why)) {
+            error = "--fault " + value + ": " + why;
+            return false;
+        }
+        options.faults.push_back(rule);
+    } else if (name == "--idle-exit") {
+        if (!ParseNumber(value, 1, maxIdleSeconds, number)) {
+            error = "--idle-exit takes seconds from 1 to " + std::to_string(maxIdleSeconds);
+            return false;
+        }
+        options.idleExitSeconds = number;
     } else {
-      error = "--password takes one digit or 'any'";
-      return false;
+        error = "unknown option " + name + " (see --help)";
+        return false;
     }
-  } else if (name == "--link-password") {
-    if (value.empty() || value.size() > maxLinkPassword || value.find_first_of("\r\n") != std::string::npos) {
-      error = "--link-password takes 1 to 32 characters without line ends";
-      return false;
-    }
-    options.translator.linkPassword = value;
-  } else if (name == "--units") {
-    if (!ParseNumber(value, 1, maxUnits, number)) {
-      error = "--units takes a count from 1 to " + std::to_string(maxUnits);
-      return false;
-    }
-    options.translator.unitCount = static_cast<int>(number);
-  } else if (name == "--transcript") {
-    if (value.empty()) {
-      error = "--transcript needs a file";
-      return false;
-    }
-    options.transcriptPath = value;
-  } else if (name == "--fault") {
-    FaultRule rule;
-    std::string why;
-    if (!ParseFaultRule(value, rule, why)) {
-      error = "--fault " + value + ": " + why;
-      return false;
-    }
-    options.faults.push_back(rule);
-  } else if (name == "--idle-exit") {
-    if (!ParseNumber(value, 1, maxIdleSeconds, number)) {
-      error = "--idle-exit takes seconds from 1 to " + std::to_string(maxIdleSeconds);
-      return false;
-    }
-    options.idleExitSeconds = number;
-  } else {
-    error = "unknown option " + name + " (see --help)";
-    return false;
-  }
-  return true;
+    return true;
 }
 
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
-  options = Options{};
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-      continue;
+    options = Options{};
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--exit-on-stdin-eof") {
+            options.exitOnStdinEof = true;
+            continue;
+        }
+        if (name.compare(0, 2, "--") != 0) {
+            error = "unexpected argument '" + name + "' (see --help)";
+            return false;
+        }
+        std::string inlineValue;
+        const std::size_t equals = name.find('=');
+        const bool hasInline = equals != std::string::npos;
+        if (hasInline) {
+            inlineValue = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        std::string value;
+        if (!TakeValue(argc, argv, i, inlineValue, hasInline, value)) {
+            error = name + " needs a value (see --help)";
+            return false;
+        }
+        if (!Apply(name, value, options, error)) return false;
     }
-    if (name == "--exit-on-stdin-eof") {
-      options.exitOnStdinEof = true;
-      continue;
-    }
-    if (name.compare(0, 2, "--") != 0) {
-      error = "unexpected argument '" + name + "' (see --help)";
-      return false;
-    }
-    std::string inlineValue;
-    const std::size_t equals = name.find('=');
-    const bool hasInline = equals != std::string::npos;
-    if (hasInline) {
-      inlineValue = name.substr(equals + 1);
-      name.resize(equals);
-    }
-    std::string value;
-    if (!TakeValue(argc, argv, i, inlineValue, hasInline, value)) {
-      error = name + " needs a value (see --help)";
-      return false;
-    }
-    if (!Apply(name, value, options, error)) return false;
-  }
-  return true;
+    return true;
 }
 
 std::string HelpText() {
-  return R"(translator-sim - a chiller protocol translator on a serial line, for
+    return R"(translator-sim - a chiller protocol translator on a serial line, for
 commissioning and tests without hardware.
 
 Usage: translator-sim [options]

@@ -11,13 +11,13 @@
 namespace translator_sim {
 
 struct Options {
-  TranslatorConfig translator;
-  LineOptions line;
-  std::vector<FaultRule> faults;
-  std::string transcriptPath;
-  bool exitOnStdinEof = false;
-  long idleExitSeconds = 0;  // 0: never
-  bool help = false;
+    TranslatorConfig translator;
+    LineOptions line;
+    std::vector<FaultRule> faults;
+    std::string transcriptPath;
+    bool exitOnStdinEof = false;
+    long idleExitSeconds = 0;  // 0: never
+    bool help = false;
 };
 
 // Parses argv (without running anything); on failure error says why.

@@ -9,18 +9,18 @@
 namespace translator_sim {
 
 enum class TelegramKind {
-  access,        // "access\r"
-  logon,         // "logon\r"
-  password,      // whatever follows the logon prompt
-  openLink,      // "open link AA,BB\r"
-  linkPassword,  // whatever follows the link password prompt
-  closeLink,     // "close link\r"
-  logoff,        // "logoff\r"
-  list,          // "list f02,sNN\r" or "list f02,sNN c\r"
-  page,          // a lone "\r"
-  switchWrite,   // "f01sNNpNNeXe\r"
-  setpointWrite, // "f01sNNpNNeXXXXXe\r"
-  unknown,
+    access,         // "access\r"
+    logon,          // "logon\r"
+    password,       // whatever follows the logon prompt
+    openLink,       // "open link AA,BB\r"
+    linkPassword,   // whatever follows the link password prompt
+    closeLink,      // "close link\r"
+    logoff,         // "logoff\r"
+    list,           // "list f02,sNN\r" or "list f02,sNN c\r"
+    page,           // a lone "\r"
+    switchWrite,    // "f01sNNpNNeXe\r"
+    setpointWrite,  // "f01sNNpNNeXXXXXe\r"
+    unknown,
 };
 
 // The name used for the kind in fault rules and the transcript.
@@ -29,13 +29,13 @@ const char* TelegramKindName(TelegramKind kind);
 bool TelegramKindFromName(std::string_view name, TelegramKind& kind);
 
 struct Telegram {
-  TelegramKind kind = TelegramKind::unknown;
-  int unit = -1;           // list: the unit; writes: the sNN field
-  int point = -1;          // writes: the pNN field
-  int linkBus = -1;        // open link: AA
-  int linkChiller = -1;    // open link: BB
-  char state = 0;          // switch write: the state character as sent
-  std::string valueText;   // setpoint write: the five characters of the value
+    TelegramKind kind = TelegramKind::unknown;
+    int unit = -1;          // list: the unit; writes: the sNN field
+    int point = -1;         // writes: the pNN field
+    int linkBus = -1;       // open link: AA
+    int linkChiller = -1;   // open link: BB
+    char state = 0;         // switch write: the state character as sent
+    std::string valueText;  // setpoint write: the five characters of the value
 };
 
 // Classifies one telegram, given with its closing carriage return. Keywords

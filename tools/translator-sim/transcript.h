@@ -18,8 +18,8 @@
 namespace translator_sim {
 
 struct Transcript {
-  std::FILE* file = nullptr;
-  Clock::time_point start = Clock::now();
+    std::FILE* file = nullptr;
+    Clock::time_point start = Clock::now();
 };
 
 // Printable ASCII as it is; \r \n \t \0 \\ \" as escapes; every other byte as \xNN.

@@ -14,38 +14,38 @@
 namespace translator_sim {
 
 enum class TranslatorKind {
-  yorkTalk = 0,  // YORK TALK comms TRANSLATOR: "access", no link
-  xl = 1,        // TRANSLATOR XL: "logon" + password digit, then a link to a chiller
+    yorkTalk = 0,  // YORK TALK comms TRANSLATOR: "access", no link
+    xl = 1,        // TRANSLATOR XL: "logon" + password digit, then a link to a chiller
 };
 
 const char* TranslatorKindName(TranslatorKind kind);
 
 struct TranslatorConfig {
-  TranslatorKind kind = TranslatorKind::yorkTalk;
-  char passwordDigit = '7';       // TRANSLATOR XL logon password
-  bool anyPasswordDigit = false;  // accept any single digit as the password
-  std::string linkPassword = "k4w";
-  int unitCount = 4;
+    TranslatorKind kind = TranslatorKind::yorkTalk;
+    char passwordDigit = '7';       // TRANSLATOR XL logon password
+    bool anyPasswordDigit = false;  // accept any single digit as the password
+    std::string linkPassword = "k4w";
+    int unitCount = 4;
 };
 
 struct Translator {
-  TranslatorConfig config;
-  std::vector<UnitState> units;
-  bool loggedOn = false;
-  bool awaitingPassword = false;      // the logon prompt was sent
-  bool awaitingLinkPassword = false;  // the link password prompt was sent
-  bool linkOpen = false;
-  int linkBus = 0;
-  int linkChiller = 0;                // the chiller (unit) the XL link leads to
-  std::vector<std::string> pendingPages;  // pages still to come after a list reply
-  std::size_t nextPage = 0;
+    TranslatorConfig config;
+    std::vector<UnitState> units;
+    bool loggedOn = false;
+    bool awaitingPassword = false;      // the logon prompt was sent
+    bool awaitingLinkPassword = false;  // the link password prompt was sent
+    bool linkOpen = false;
+    int linkBus = 0;
+    int linkChiller = 0;                    // the chiller (unit) the XL link leads to
+    std::vector<std::string> pendingPages;  // pages still to come after a list reply
+    std::size_t nextPage = 0;
 };
 
 Translator MakeTranslator(const TranslatorConfig& config);
 
 struct Answer {
-  TelegramKind kind = TelegramKind::unknown;  // how the telegram was taken
-  std::string reply;                          // the bytes to send back
+    TelegramKind kind = TelegramKind::unknown;  // how the telegram was taken
+    std::string reply;                          // the bytes to send back
 };
 
 // Takes one telegram (with its closing carriage return) and answers it.

@@ -1,7 +1,7 @@
 // Why a device could not be opened: the mapping from the system's error codes
 // to a cause, the words for each cause, and real checks of devices on Linux.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -30,11 +30,11 @@ TEST(DeviceFault, PosixErrorsAtEachStep) {
     const Case cases[] = {
         {CheckStep::kOpen, ENOENT, DeviceFault::kMissing},
         {CheckStep::kOpen, ENOTDIR, DeviceFault::kMissing},
-        {CheckStep::kOpen, ENXIO, DeviceFault::kMissing},     // a node whose adapter is gone
+        {CheckStep::kOpen, ENXIO, DeviceFault::kMissing},  // a node whose adapter is gone
         {CheckStep::kOpen, ENODEV, DeviceFault::kMissing},
         {CheckStep::kOpen, EACCES, DeviceFault::kPermission},
         {CheckStep::kOpen, EPERM, DeviceFault::kPermission},
-        {CheckStep::kOpen, EBUSY, DeviceFault::kBusy},        // TIOCEXCL set by another opener
+        {CheckStep::kOpen, EBUSY, DeviceFault::kBusy},  // TIOCEXCL set by another opener
         {CheckStep::kOpen, EISDIR, DeviceFault::kNotSerial},
         {CheckStep::kOpen, EIO, DeviceFault::kOther},
         {CheckStep::kOpen, EWOULDBLOCK, DeviceFault::kOther},
@@ -52,11 +52,11 @@ TEST(DeviceFault, PosixErrorsAtEachStep) {
 
 TEST(DeviceFault, Win32Errors) {
     const std::pair<unsigned long, DeviceFault> cases[] = {
-        {2, DeviceFault::kMissing},        // ERROR_FILE_NOT_FOUND
-        {3, DeviceFault::kMissing},        // ERROR_PATH_NOT_FOUND
-        {5, DeviceFault::kAccessDenied},   // ERROR_ACCESS_DENIED: held, or not allowed
-        {32, DeviceFault::kBusy},          // ERROR_SHARING_VIOLATION
-        {87, DeviceFault::kOther},         // ERROR_INVALID_PARAMETER
+        {2, DeviceFault::kMissing},       // ERROR_FILE_NOT_FOUND
+        {3, DeviceFault::kMissing},       // ERROR_PATH_NOT_FOUND
+        {5, DeviceFault::kAccessDenied},  // ERROR_ACCESS_DENIED: held, or not allowed
+        {32, DeviceFault::kBusy},         // ERROR_SHARING_VIOLATION
+        {87, DeviceFault::kOther},        // ERROR_INVALID_PARAMETER
         {0, DeviceFault::kOther},
     };
     for (const auto& c : cases) EXPECT_EQ(Win32Fault(c.first), c.second) << c.first;

@@ -26,14 +26,14 @@ TEST(DeviceName, PosixLongNamesFollowedToAShortOne) {
         const char* name;  // nullptr: refused
     };
     const Case cases[] = {
-        {"/dev/ttyUSB0", "ttyUSB0"},           // by-id link to an adapter: bare name under /dev/
+        {"/dev/ttyUSB0", "ttyUSB0"},  // by-id link to an adapter: bare name under /dev/
         {"/dev/ttyACM12", "ttyACM12"},
-        {"/dev/pts/7", "/dev/pts/7"},          // fits as a path
-        {"/dev/pts/123", nullptr},             // in a folder below /dev/: no bare name
-        {"/dev/COM1234", "COM1234"},           // four digits: not a COMn name to the driver
+        {"/dev/pts/7", "/dev/pts/7"},  // fits as a path
+        {"/dev/pts/123", nullptr},     // in a folder below /dev/: no bare name
+        {"/dev/COM1234", "COM1234"},   // four digits: not a COMn name to the driver
         {"/dev/a-very-long-adapter", nullptr},
         {"/home/op/links/tty", nullptr},
-        {"", nullptr},                         // names nothing
+        {"", nullptr},  // names nothing
     };
     const std::string requested = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1234-if00-port0";
     for (const Case& c : cases) {
@@ -77,10 +77,10 @@ TEST(DeviceName, Win32ComNames) {
 
 TEST(DeviceName, TheFileTheDriverOpensForAName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"NUL", "/dev/null"},          {"./ttyV0", "./ttyV0"},      {"/dev/pts/3", "/dev/pts/3"},
-        {"ttyUSB0", "/dev/ttyUSB0"},   {"COM1", "/dev/ttyS0"},      {"com12", "/dev/ttyS11"},
-        {"COM999", "/dev/ttyS998"},    {"COM1000", "/dev/COM1000"},  // four digits: a bare name
-        {"COM01", "/dev/COM01"},       {"nul", "/dev/nul"},
+        {"NUL", "/dev/null"},        {"./ttyV0", "./ttyV0"},      {"/dev/pts/3", "/dev/pts/3"},
+        {"ttyUSB0", "/dev/ttyUSB0"}, {"COM1", "/dev/ttyS0"},      {"com12", "/dev/ttyS11"},
+        {"COM999", "/dev/ttyS998"},  {"COM1000", "/dev/COM1000"},  // four digits: a bare name
+        {"COM01", "/dev/COM01"},     {"nul", "/dev/nul"},
     };
     for (const auto& c : cases) EXPECT_EQ(DriverDevicePath(c.first), c.second) << c.first;
 }

@@ -20,7 +20,7 @@ std::string Contents(const std::string& path) {
 }
 
 class InitFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/lumhost-init-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

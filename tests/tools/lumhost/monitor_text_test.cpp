@@ -9,9 +9,7 @@
 namespace lumhost {
 namespace {
 
-SlotLabels Labels(const std::string& text) {
-    return MonitorSlotLabels(text.c_str(), text.size() + 1);
-}
+SlotLabels Labels(const std::string& text) { return MonitorSlotLabels(text.c_str(), text.size() + 1); }
 
 TEST(MonitorText, FirstLineSkippedThenLineKToSlotKMinusOne) {
     const std::string text =

@@ -17,9 +17,9 @@ Options Parsed(const std::vector<std::string>& arguments) {
 }
 
 TEST(Options, LineSettingsAndTimeOutInTenMillisecondUnits) {
-    const Options options = Parsed({"read", "M101", "--device", "/dev/ttyUSB0", "--baud=19200", "--parity", "even",
-                                    "--stop-bits", "2", "--data-bits", "7", "--timeout-ms", "1005", "--station",
-                                    "12", "--translator", "1", "--format", "csv"});
+    const Options options =
+        Parsed({"read", "M101", "--device", "/dev/ttyUSB0", "--baud=19200", "--parity", "even", "--stop-bits", "2",
+                "--data-bits", "7", "--timeout-ms", "1005", "--station", "12", "--translator", "1", "--format", "csv"});
     EXPECT_EQ(options.command, Command::kRead);
     EXPECT_EQ(options.address, "M101");
     EXPECT_EQ(options.device, "/dev/ttyUSB0");

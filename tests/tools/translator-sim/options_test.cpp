@@ -9,73 +9,93 @@ namespace translator_sim {
 namespace {
 
 bool Parse(std::vector<const char*> args, Options& options, std::string& error) {
-  args.insert(args.begin(), "translator-sim");
-  return ParseOptions(static_cast<int>(args.size()), args.data(), options, error);
+    args.insert(args.begin(), "translator-sim");
+    return ParseOptions(static_cast<int>(args.size()), args.data(), options, error);
 }
 
 TEST(Options, DefaultsAreAYorkTalkTranslatorOnAPseudoTerminal) {
-  Options options;
-  std::string error;
-  ASSERT_TRUE(Parse({}, options, error)) << error;
-  EXPECT_EQ(options.translator.kind, TranslatorKind::yorkTalk);
-  EXPECT_EQ(options.translator.passwordDigit, '7');
-  EXPECT_EQ(options.translator.linkPassword, "k4w");
-  EXPECT_EQ(options.translator.unitCount, 4);
-  EXPECT_TRUE(options.line.devicePath.empty());
-  EXPECT_EQ(options.line.baud, 0);
-  EXPECT_FALSE(options.exitOnStdinEof);
-  EXPECT_EQ(options.idleExitSeconds, 0);
+    Options options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, options, error)) << error;
+    EXPECT_EQ(options.translator.kind, TranslatorKind::yorkTalk);
+    EXPECT_EQ(options.translator.passwordDigit, '7');
+    EXPECT_EQ(options.translator.linkPassword, "k4w");
+    EXPECT_EQ(options.translator.unitCount, 4);
+    EXPECT_TRUE(options.line.devicePath.empty());
+    EXPECT_EQ(options.line.baud, 0);
+    EXPECT_FALSE(options.exitOnStdinEof);
+    EXPECT_EQ(options.idleExitSeconds, 0);
 }
 
 TEST(Options, TakeEveryOptionInBothForms) {
-  Options options;
-  std::string error;
-  ASSERT_TRUE(Parse({"--kind", "1", "--device=/dev/ttyS1", "--link", "./ttyV0", "--baud=9600", "--password", "3",
-                     "--link-password", "abc", "--units=12", "--transcript", "t.log", "--fault", "list:short:5",
-                     "--fault=page:silent:once", "--exit-on-stdin-eof", "--idle-exit", "30"},
-                    options, error))
-      << error;
-  EXPECT_EQ(options.translator.kind, TranslatorKind::xl);
-  EXPECT_EQ(options.line.devicePath, "/dev/ttyS1");
-  EXPECT_EQ(options.line.linkPath, "./ttyV0");
-  EXPECT_EQ(options.line.baud, 9600);
-  EXPECT_EQ(options.translator.passwordDigit, '3');
-  EXPECT_EQ(options.translator.linkPassword, "abc");
-  EXPECT_EQ(options.translator.unitCount, 12);
-  EXPECT_EQ(options.transcriptPath, "t.log");
-  ASSERT_EQ(options.faults.size(), 2u);
-  EXPECT_EQ(options.faults[1].text, "page:silent:once");
-  EXPECT_TRUE(options.exitOnStdinEof);
-  EXPECT_EQ(options.idleExitSeconds, 30);
+    Options options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--kind", "1", "--device=/dev/ttyS1", "--link", "./ttyV0", "--baud=9600", "--password", "3",
+                       "--link-password", "abc", "--units=12", "--transcript", "t.log", "--fault", "list:short:5",
+                       "--fault=page:silent:once", "--exit-on-stdin-eof", "--idle-exit", "30"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.translator.kind, TranslatorKind::xl);
+    EXPECT_EQ(options.line.devicePath, "/dev/ttyS1");
+    EXPECT_EQ(options.line.linkPath, "./ttyV0");
+    EXPECT_EQ(options.line.baud, 9600);
+    EXPECT_EQ(options.translator.passwordDigit, '3');
+    EXPECT_EQ(options.translator.linkPassword, "abc");
+    EXPECT_EQ(options.translator.unitCount, 12);
+    EXPECT_EQ(options.transcriptPath, "t.log");
+    ASSERT_EQ(options.faults.size(), 2u);
+    EXPECT_EQ(options.faults[1].text, "page:silent:once");
+    EXPECT_TRUE(options.exitOnStdinEof);
+    EXPECT_EQ(options.idleExitSeconds, 30);
 
-  ASSERT_TRUE(Parse({"--password", "any", "--help"}, options, error));
-  EXPECT_TRUE(options.translator.anyPasswordDigit);
-  EXPECT_TRUE(options.help);
+    ASSERT_TRUE(Parse({"--password", "any", "--help"}, options, error));
+    EXPECT_TRUE(options.translator.anyPasswordDigit);
+    EXPECT_TRUE(options.help);
 }
 
 TEST(Options, RefuseBadValues) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--kind", "2"},       {"--kind"},          {"--baud", "0"},         {"--baud", "fast"},
-      {"--password", "12"},  {"--password", "x"}, {"--units", "0"},        {"--units", "65"},
-      {"--fault", "list"},   {"--idle-exit", "0"}, {"--link-password", ""}, {"--device="},
-      {"--colour", "red"},   {"stray"},           {"--link-password", "012345678901234567890123456789012"},
-  };
-  for (const auto& args : bad) {
-    Options options;
-    std::string error;
-    EXPECT_FALSE(Parse(args, options, error)) << args[0];
-    EXPECT_FALSE(error.empty()) << args[0];
-  }
+    const std::vector<std::vector<const char*>> bad = {
+        {"--kind", "2"},
+        {"--kind"},
+        {"--baud", "0"},
+        {"--baud", "fast"},
+        {"--password", "12"},
+        {"--password", "x"},
+        {"--units", "0"},
+        {"--units", "65"},
+        {"--fault", "list"},
+        {"--idle-exit", "0"},
+        {"--link-password", ""},
+        {"--device="},
+        {"--colour", "red"},
+        {"stray"},
+        {"--link-password", "012345678901234567890123456789012"},
+    };
+    for (const auto& args : bad) {
+        Options options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
 }
 
 TEST(Options, HelpNamesEveryOptionAndFault) {
-  const std::string help = HelpText();
-  for (const char* word : {"--kind", "--device", "--link", "--baud", "--password", "--link-password", "--units",
-                           "--transcript", "--fault", "--exit-on-stdin-eof", "--idle-exit", "--help", "silent",
-                           "short", "letter", "zero", "extra", "delay", "gap", "babble", "hangup", "once",
-                           "times=", "after=", "Examples:"}) {
-    EXPECT_NE(help.find(word), std::string::npos) << word;
-  }
+    const std::string help = HelpText();
+    for (const char* word : {"--kind",      "--device",
+                             "--link",      "--baud",
+                             "--password",  "--link-password",
+                             "--units",     "--transcript",
+                             "--fault",     "--exit-on-stdin-eof",
+                             "--idle-exit", "--help",
+                             "silent",      "short",
+                             "letter",      "zero",
+                             "extra",       "delay",
+                             "gap",         "babble",
+                             "hangup",      "once",
+                             "times=",      "after=",
+                             "Examples:"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
 }
 
 }  // namespace
