@@ -21,6 +21,8 @@
 #   format strings              no received text ever reaches a format string
 #   layers                      no file of src/ includes a header of a layer
 #                               above its own (base < serial < chiller < host)
+#   layout                      every C and C++ file git tracks is laid out as
+#                               .clang-format says (clang-format --dry-run)
 #
 # Configures build-analysis (Linux, compile database only; nothing is built)
 # and build-analysis/win32 (MinGW, likewise). Installs clang-tidy, cppcheck
@@ -45,7 +47,7 @@ step() { printf '\n=== %s\n' "$*"; }
 # --- tools --------------------------------------------------------------------
 
 source scripts/install-packages.sh
-install_packages static-analysis cmake g++ clang-tidy cppcheck g++-mingw-w64-i686 || exit 1
+install_packages static-analysis cmake g++ clang-tidy clang-format cppcheck g++-mingw-w64-i686 || exit 1
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 echo "$("$tidy" --version | grep -i version | head -n 1 | sed 's/^ *//'), $(cppcheck --version)"
 
@@ -274,6 +276,25 @@ for i in "${!layers[@]}"; do
 done
 echo "$checked files checked"
 if [ "$layers_ok" -eq 1 ]; then pass "layers"; else fail "layers"; fi
+
+# --- layout -------------------------------------------------------------------
+
+# One layout for the whole tree, .clang-format's; a file that strays is named
+# with its first differences. Fix with: git ls-files '*.c' '*.cpp' '*.h' |
+# xargs clang-format -i
+step "layout"
+format=$(command -v clang-format-14 || command -v clang-format)
+layout_ok=1
+layout_files=0
+while IFS= read -r file; do
+    layout_files=$((layout_files + 1))
+    if ! "$format" --dry-run --Werror "$file" >"$logs/layout" 2>&1; then
+        head -n 6 "$logs/layout"
+        layout_ok=0
+    fi
+done < <(git ls-files '*.c' '*.cpp' '*.h')
+echo "$layout_files files checked"
+if [ "$layout_ok" -eq 1 ] && [ "$layout_files" -gt 0 ]; then pass "layout"; else fail "layout"; fi
 
 echo
 echo "$passed passed, $failed failed"
