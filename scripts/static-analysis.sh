@@ -231,7 +231,7 @@ echo "$(echo "$calls" | grep -c .) LogLine calls checked"
 
 host_err=$(grep -rn --include='*.cpp' --include='*.h' -E '(^|[^A-Za-z0-9_])HostErr\(\)' src |
     grep -v -E '^src/base/log\.h:[0-9]+:HostErrFunction HostErr\(\);$' |
-    grep -v -E '^src/base/log_(posix|win32)\.cpp:[0-9]+:HostErrFunction HostErr\(\) \{$')
+    grep -v -E '^src/base/log_(posix|win32)\.cpp:[0-9]+:HostErrFunction HostErr\(\) \{( return &err; \})?$')
 bad_host_err=$(echo "$host_err" | grep -v -E '^src/base/log\.cpp:[0-9]+:.*HostErr\(\)\([[:space:]]*[A-Za-z0-9_]+[[:space:]]*,[[:space:]]*("%s"[[:space:]]*,|""[[:space:]]*\))')
 [ -z "$bad_host_err" ] || format_fail "the host's err called other than as HostErr()(level, \"%s\", ...) or HostErr()(level, \"\") in src/base/log.cpp:" "$bad_host_err"
 echo "$(echo "$host_err" | grep -c .) calls of the host's err checked"
