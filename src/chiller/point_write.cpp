@@ -64,7 +64,7 @@ std::int32_t WriteSetpoint(StationContext& station, const WriteTable& writes, st
     }
     std::memcpy(telegram + kValueAt, value, kSetpointTextLength);
     SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station.port, station.rx, kSetpointReply);
+    const bool complete = ReceiveStr(station.port, station.rx, kSetpointReply).complete;
     DrainInput(station.port, station.timeout);
     if (!ReplyAccepted(station)) return 1;
     if (station.translator == kTranslatorXl && !CloseChillerAfterWrite(station)) return 1;
@@ -78,7 +78,7 @@ std::int32_t WriteSwitch(StationContext& station, const WriteTable& writes, std:
     if (station.translator == kYorkTalkTranslator) telegram[kPointAt] = static_cast<char>('0' + pointNumber);
     telegram[kStateAt] = on ? '1' : '0';
     SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station.port, station.rx, on ? kSwitchOnReply : kSwitchOffReply);
+    const bool complete = ReceiveStr(station.port, station.rx, on ? kSwitchOnReply : kSwitchOffReply).complete;
     if (!ReplyAccepted(station) || !complete) return 1;
     DrainInput(station.port, station.timeout);
     return 0;
