@@ -230,6 +230,34 @@ closed-output)
   [ "$status" -eq 0 ] || [ "$status" -eq 74 ] || fail "info into a pipe closed early: exit status $status"
   ;;
 
+closed-streams)
+  # Standard input, output or error closed: the simulator's device and
+  # transcript, and the driver's device, must not take the closed descriptor,
+  # or records, messages and reads would reach the line. The translator hears
+  # only the driver's telegrams.
+  telegram='^ +[0-9]+\.[0-9]+ DTE +[0-9]+ "(close link\\r|logoff\\r|access\\r|list f02,s01\\r|\\r)"$'
+  reply='^ +[0-9]+\.[0-9]+ DCE +[0-9]+ "'
+  for closed in stdout stderr stdin; do
+    rm -f sim.log
+    read_m101=("$lumhost" read M101 --simulate --sim-option=--transcript="$PWD/sim.log" --format json)
+    case $closed in
+    stdout) "${read_m101[@]}" >&- 2>err.txt; status=$? want=74 ;;
+    stderr) "${read_m101[@]}" >out.txt 2>&-; status=$? want=0 ;;
+    stdin) "${read_m101[@]}" >out.txt 2>err.txt <&-; status=$? want=0 ;;
+    esac
+    expect_status "$want" "read with standard $closed closed"
+    if [ ! -s sim.log ]; then
+      fail "$closed closed: the simulator wrote no transcript"
+      continue
+    fi
+    [ "$(grep -cE "$telegram" sim.log)" -ge 5 ] || fail "$closed closed: the driver's telegrams are missing"
+    strays=$(tail -n +2 sim.log | grep -vE "$telegram" | grep -vE "$reply" | grep -vE '^ +[0-9.]+ --- +standard input closed, exiting$')
+    [ -z "$strays" ] && continue
+    fail "$closed closed: the line carried more than telegrams: $(printf '%s' "$strays" | head -c 400)"
+  done
+  if [ "$failures" -eq 0 ] && [ "$(tail -n 1 out.txt | head -c 1)" != "{" ]; then fail "stdin closed: no record"; fi
+  ;;
+
 device-faults)
   # The driver only logs "Fail to open"; lumhost tries the device and says why.
   run "$lumhost" read M101 --device /dev/nope0
