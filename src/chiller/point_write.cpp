@@ -119,6 +119,15 @@ std::int32_t SingleWrite(DriverRequest* request) {
         LogLine(kLevelDetail, "VorEV : SingleWrite() no such control point %d. Tag '%s'", block.pointNumber, tag.text);
         return LUM_REFUSED;
     }
+    // The YORK TALK comms TRANSLATOR's write telegrams always address unit 1:
+    // a write meant for another unit would change unit 1 instead.
+    const char unitDigit = tag.text[1];
+    if (station.translator == kYorkTalkTranslator && unitDigit >= '0' && unitDigit <= '9' && unitDigit != '1') {
+        LogLine(kLevelDetail,
+                "VorEV : SingleWrite() unit %d cannot be written through the YORK TALK comms TRANSLATOR. Tag '%s'",
+                unitDigit - '0', tag.text);
+        return LUM_REFUSED;
+    }
     // Values the telegram cannot carry faithfully are refused before anything
     // is sent.
     const float value = block.values != nullptr ? *block.values : NAN;
