@@ -211,10 +211,34 @@ line-failure)
   ;;
 
 write-refused)
-  # A value the setpoint telegram cannot carry: refused before anything is sent.
-  run "$lumhost" write C109 123456 --simulate
-  expect_status 1 "write 123456"
-  expect_err "refused to write 123456 to C109.*nothing was sent" "write refused"
+  # A write the point or the translator cannot carry out as asked is refused
+  # before the station starts: no simulator, no ColdStart with a device.
+  refusals=(
+    "0|C109 123456|refused to write 123456 to C109: .*values above -10000 and below 100000 \(nothing was sent\)"
+    "0|C109 -10000|refused to write -10000 to C109: "
+    "0|C104 2|C104 is a contact \(on/off\) on a YORK TALK comms TRANSLATOR: it takes on, off, 1 or 0, not '2'"
+    "0|C104 0.5|C104 is a contact .* not '0\.5'"
+    "0|C201 off|C201 names unit 2: .*write telegram always addresses unit 1"
+    "0|C910 45|C910 names unit 9: "
+    "1|C109 45.5|C109 is a contact \(on/off\) on a TRANSLATOR XL: .* not '45\.5'"
+    "1|C06501 123456|refused to write 123456 to C06501: "
+  )
+  for refusal in "${refusals[@]}"; do
+    IFS='|' read -r kind arguments message <<<"$refusal"
+    # shellcheck disable=SC2086
+    run "$lumhost" write $arguments --simulate "$kind"
+    expect_status 1 "write $arguments (kind $kind)"
+    expect_err "^lumhost: $message" "write $arguments (kind $kind)"
+    grep -q "translator simulator" err.txt && fail "write $arguments (kind $kind): the station started"
+    [ -s out.txt ] && fail "write $arguments (kind $kind): wrote to standard output"
+  done
+  # What is written is confirmed as it was sent; the XL's point 9 is a contact.
+  run "$lumhost" write C109 45.12 --simulate 0
+  expect_status 0 "write C109 45.12"
+  [ "$out" = 'C109 = 45.12 sent as "45.12"' ] || fail "setpoint confirmation: '$out'"
+  run "$lumhost" write C109 ON --simulate 1
+  expect_status 0 "write C109 ON on an XL"
+  [ "$out" = 'C109 (contact 9) = on' ] || fail "contact confirmation: '$out'"
   ;;
 
 closed-output)
