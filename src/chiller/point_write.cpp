@@ -123,8 +123,7 @@ std::int32_t SingleWrite(DriverRequest* request) {
     // a write meant for another unit would change unit 1 instead.
     const char unitDigit = tag.text[1];
     if (station.translator == kYorkTalkTranslator && unitDigit >= '0' && unitDigit <= '9' && unitDigit != '1') {
-        LogLine(kLevelDetail,
-                "VorEV : SingleWrite() unit %d cannot be written through the YORK TALK comms TRANSLATOR. Tag '%s'",
+        LogLine(kLevelDetail, "VorEV : SingleWrite() unit %d not writable on YORK TALK comms TRANSLATOR. Tag '%s'",
                 unitDigit - '0', tag.text);
         return LUM_REFUSED;
     }

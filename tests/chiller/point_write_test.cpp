@@ -216,12 +216,9 @@ TEST_F(PointWrite, YorkTalkWritesOnlyUnitOne) {
         const char* message;  // nullptr: written
     };
     const Case cases[] = {
-        {"C201", 1, 0.0f,
-         "VorEV : SingleWrite() unit 2 cannot be written through the YORK TALK comms TRANSLATOR. Tag 'C201'"},
-        {"C909", 9, 45.5f,
-         "VorEV : SingleWrite() unit 9 cannot be written through the YORK TALK comms TRANSLATOR. Tag 'C909'"},
-        {"c010", 10, 45.5f,
-         "VorEV : SingleWrite() unit 0 cannot be written through the YORK TALK comms TRANSLATOR. Tag 'c010'"},
+        {"C201", 1, 0.0f, "VorEV : SingleWrite() unit 2 not writable on YORK TALK comms TRANSLATOR. Tag 'C201'"},
+        {"C909", 9, 45.5f, "VorEV : SingleWrite() unit 9 not writable on YORK TALK comms TRANSLATOR. Tag 'C909'"},
+        {"c010", 10, 45.5f, "VorEV : SingleWrite() unit 0 not writable on YORK TALK comms TRANSLATOR. Tag 'c010'"},
         {"C101", 1, 0.0f, nullptr},
     };
     for (const Case& c : cases) {
