@@ -88,14 +88,14 @@ bool ReadPage(StationContext& station, int number, PageBuffer& page) {
                     static_cast<unsigned>(filled));
             break;
         }
-        if (!ReceiveStr(station.port, page.text + filled, 1)) {
+        if (!ReceiveStr(station.port, page.text + filled, 1).complete) {
             LogLine(kLevelDetail, "VOREV: BlockRead() reading page %d failed to read a character", number);
             break;
         }
         if (page.text[filled] == '\0') textEnded = true;
         ++filled;
     }
-    TraceReceivedText(page.text, sizeof page.text);
+    TraceReceivedText(page.text, filled);
     return complete;
 }
 
@@ -108,9 +108,9 @@ std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::i
             static_cast<std::int32_t>(TextLength(station.command, sizeof station.command)));
 
     std::memset(&page, 0, sizeof page);
-    const bool listArrived = ReceiveStr(station.port, page.text, kListReply);
-    TraceReceivedText(page.text, sizeof page.text);
-    if (!listArrived) {
+    const Reception list = ReceiveStr(station.port, page.text, kListReply);
+    TraceReceivedText(page.text, static_cast<std::size_t>(list.arrived));
+    if (!list.complete) {
         LogLine(kLevelDetail, "VorEV: BlockRead() 'List f02' Failed. Tag '%s' Blocksize %d rc 2", tag.text, blockSize);
         return LUM_DEVICE_FAILED;
     }

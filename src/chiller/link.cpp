@@ -29,21 +29,24 @@ struct ReplyBuffer {
     char bytes[kReplyBufferSize + 1];
 };
 
+std::size_t Arrived(const Reception& reception) { return static_cast<std::size_t>(reception.arrived); }
+
 void SetLoggedOn(StationContext& station, bool loggedOn) { station.loggedOn = loggedOn ? 1 : 0; }
 
 void SetLinkOpen(StationContext& station, bool open) { station.chillerOpen = open ? 1 : 0; }
 
 bool LogOnToXl(const StationContext& station, ReplyBuffer& reply) {
     SendText(station.port, "logon\r");
-    ReceiveStr(station.port, reply.bytes, kLogonReply);
-    TraceReceivedText(reply.bytes, kReplyBufferSize);
+    const Reception logon = ReceiveStr(station.port, reply.bytes, kLogonReply);
+    TraceReceivedText(reply.bytes, Arrived(logon));
     if (!TextContains(reply.bytes, kReplyBufferSize, kPasswordPrompt)) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Invalid response received to Logon ('%s')", reply.bytes);
     }
     const char password[] = {kXlLogonPasswordDigit, '\r', '\0'};
     SendText(station.port, password);
-    const bool ok = ReceiveStr(station.port, reply.bytes, kPasswordReply);
-    TraceReceivedText(reply.bytes, kReplyBufferSize);
+    const Reception welcome = ReceiveStr(station.port, reply.bytes, kPasswordReply);
+    TraceReceivedText(reply.bytes, Arrived(welcome));
+    const bool ok = welcome.complete;
     if (ok) {
         LogLine(kLevelDetail, "VOREV: YorkInit() Logon and Password entered successfuly");
     } else {
@@ -61,8 +64,9 @@ bool YorkInit(StationContext& station) {
     bool ok = false;
     if (station.translator == kYorkTalkTranslator) {
         SendText(station.port, "access\r");
-        ok = ReceiveStr(station.port, station.rx, kAccessReply);
-        TraceReceivedText(station.rx, sizeof station.rx);
+        const Reception access = ReceiveStr(station.port, station.rx, kAccessReply);
+        TraceReceivedText(station.rx, Arrived(access));
+        ok = access.complete;
     } else if (station.translator == kTranslatorXl) {
         ok = LogOnToXl(station, reply);
     }
@@ -75,9 +79,9 @@ bool OpenChiller(StationContext& station) {
     std::memset(&reply, 0, sizeof reply);
     LogLine(kLevelDetail, "LUMSO: Opening Chiller...");
     SendText(station.port, "open link 00,01\r");
-    const bool opened = ReceiveStr(station.port, reply.bytes, kOpenLinkReply);
-    TraceReceivedText(reply.bytes, kReplyBufferSize);
-    if (!opened) {
+    const Reception opened = ReceiveStr(station.port, reply.bytes, kOpenLinkReply);
+    TraceReceivedText(reply.bytes, Arrived(opened));
+    if (!opened.complete) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() failed");
         return false;
     }
@@ -85,9 +89,9 @@ bool OpenChiller(StationContext& station) {
     LogLine(kLevelDetail, "VOREV() OpenChiller() successful");
     LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password...");
     SendText(station.port, "k4w\r");
-    const bool accepted = ReceiveStr(station.port, reply.bytes, kLinkPasswordReply);
-    TraceReceivedText(reply.bytes, kReplyBufferSize);
-    if (!accepted) {
+    const Reception accepted = ReceiveStr(station.port, reply.bytes, kLinkPasswordReply);
+    TraceReceivedText(reply.bytes, Arrived(accepted));
+    if (!accepted.complete) {
         LogLine(kLevelDetail, "VOREV() OpenChiller() Entering password failed");
         return false;
     }
@@ -98,10 +102,10 @@ bool OpenChiller(StationContext& station) {
 
 bool CloseChiller(StationContext& station) {
     SendText(station.port, "close link\r");
-    const bool answered = ReceiveStr(station.port, station.rx, kCloseLinkReply);
-    TraceReceivedText(station.rx, sizeof station.rx);
+    const Reception answered = ReceiveStr(station.port, station.rx, kCloseLinkReply);
+    TraceReceivedText(station.rx, Arrived(answered));
     DiscardInput(station.port);
-    if (!answered) return false;
+    if (!answered.complete) return false;
     PauseExchange(kLinkPauseMs);
     return true;
 }
@@ -141,8 +145,8 @@ void CloseDown(StationContext& station, const CloseDownSteps& steps) {
 
 void LogOffBeforeClosing(StationContext& station) {
     SendText(station.port, kLogoff);
-    ReceiveStr(station.port, station.rx, kLogoffReply);
-    TraceReceivedText(station.rx, sizeof station.rx);
+    const Reception goodbye = ReceiveStr(station.port, station.rx, kLogoffReply);
+    TraceReceivedText(station.rx, Arrived(goodbye));
     DrainInput(station.port, station.timeout);
 }
 

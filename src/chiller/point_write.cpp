@@ -64,7 +64,7 @@ std::int32_t WriteSetpoint(StationContext& station, const WriteTable& writes, st
     }
     std::memcpy(telegram + kValueAt, value, kSetpointTextLength);
     SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station.port, station.rx, kSetpointReply);
+    const bool complete = ReceiveStr(station.port, station.rx, kSetpointReply).complete;
     DrainInput(station.port, station.timeout);
     if (!ReplyAccepted(station)) return 1;
     if (station.translator == kTranslatorXl && !CloseChillerAfterWrite(station)) return 1;
@@ -78,7 +78,7 @@ std::int32_t WriteSwitch(StationContext& station, const WriteTable& writes, std:
     if (station.translator == kYorkTalkTranslator) telegram[kPointAt] = static_cast<char>('0' + pointNumber);
     telegram[kStateAt] = on ? '1' : '0';
     SendStr(station.port, telegram, static_cast<std::int32_t>(sizeof telegram - 1));
-    const bool complete = ReceiveStr(station.port, station.rx, on ? kSwitchOnReply : kSwitchOffReply);
+    const bool complete = ReceiveStr(station.port, station.rx, on ? kSwitchOnReply : kSwitchOffReply).complete;
     if (!ReplyAccepted(station) || !complete) return 1;
     DrainInput(station.port, station.timeout);
     return 0;
@@ -117,6 +117,14 @@ std::int32_t SingleWrite(DriverRequest* request) {
     const PointClass pointClass = writes != nullptr ? ClassOf(*writes, block.pointNumber) : PointClass::kNone;
     if (pointClass == PointClass::kNone) {
         LogLine(kLevelDetail, "VorEV : SingleWrite() no such control point %d. Tag '%s'", block.pointNumber, tag.text);
+        return LUM_REFUSED;
+    }
+    // The YORK TALK comms TRANSLATOR's write telegrams always address unit 1:
+    // a write meant for another unit would change unit 1 instead.
+    const char unitDigit = tag.text[1];
+    if (station.translator == kYorkTalkTranslator && unitDigit >= '0' && unitDigit <= '9' && unitDigit != '1') {
+        LogLine(kLevelDetail, "VorEV : SingleWrite() unit %d not writable on YORK TALK comms TRANSLATOR. Tag '%s'",
+                unitDigit - '0', tag.text);
         return LUM_REFUSED;
     }
     // Values the telegram cannot carry faithfully are refused before anything

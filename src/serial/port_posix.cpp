@@ -255,10 +255,25 @@ std::int32_t Configure(int fd, const LineSettings& line) {
     return kComOk;
 }
 
+// A host started with standard input, output or error closed gets the device
+// on descriptor 0, 1 or 2 from open(), and then its own records, messages and
+// reads would go to the line. The device moves above them; the low descriptor
+// is closed, and the lock taken later belongs to the duplicate's open file
+// description. Keeps errno of a failed move; nothing stays open then.
+int MoveAboveStandardDescriptors(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int moveError = errno;
+    CloseDescriptor(fd);
+    errno = moveError;
+    return moved;
+}
+
 int OpenDescriptor(const char* path) {
     for (;;) {
         const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || errno != EINTR) return fd;
+        if (fd >= 0) return MoveAboveStandardDescriptors(fd);
+        if (errno != EINTR) return fd;
     }
 }
 

@@ -46,9 +46,10 @@ bool SendText(PortHandle port, const char* text) {
     return SendStr(port, text, static_cast<std::int32_t>(std::strlen(text)));
 }
 
-bool ReceiveStr(PortHandle port, char* buffer, std::int32_t count) {
+Reception ReceiveStr(PortHandle port, char* buffer, std::int32_t count) {
     std::int32_t received = 0;
-    return ComRead(port, buffer, count, &received) == kComOk && received == count;
+    const bool read = ComRead(port, buffer, count, &received) == kComOk;
+    return Reception{read && received == count, received};
 }
 
 void DrainInput(PortHandle port, std::int32_t timeoutUnits) {
@@ -87,9 +88,9 @@ void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length) {
     }
 }
 
-void TraceReceivedText(const char* text, std::size_t size) {
+void TraceReceivedText(const char* text, std::size_t arrived) {
     LogLine(kLevelDetail, "VOREV: Received...");
-    TraceTelegram(kTraceReceived, text, static_cast<std::int32_t>(TextLength(text, size)));
+    TraceTelegram(kTraceReceived, text, static_cast<std::int32_t>(TextLength(text, arrived)));
 }
 
 }  // namespace vorev

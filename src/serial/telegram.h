@@ -20,10 +20,16 @@ bool SendStr(PortHandle port, const char* bytes, std::int32_t length);
 // Sends a zero-terminated telegram text.
 bool SendText(PortHandle port, const char* text);
 
+// What one ReceiveStr brought: the bytes that arrived lie at the start of
+// the buffer, over whatever an earlier reply left behind them.
+struct Reception {
+    bool complete;         // all `count` bytes arrived
+    std::int32_t arrived;  // bytes of this reply at the start of the buffer
+};
+
 // Reads exactly `count` bytes into `buffer` within the device's read
-// time-out. The bytes that arrived stay at the start of the buffer; nothing
-// is terminated, traced or logged.
-bool ReceiveStr(PortHandle port, char* buffer, std::int32_t count);
+// time-out. Nothing is terminated, traced or logged.
+Reception ReceiveStr(PortHandle port, char* buffer, std::int32_t count);
 
 // Swallows what the line still delivers until it stays quiet for 40 ms, then
 // puts the read time-out `timeoutUnits` (10 ms units) in force. A line that
@@ -42,8 +48,9 @@ void PauseExchange(std::uint32_t ms);
 // Logs an empty line, then the bytes twenty to a line behind `prefix`.
 void TraceTelegram(const char* prefix, const char* bytes, std::int32_t length);
 
-// Logs "VOREV: Received..." and traces `text` (up to its first zero byte,
-// never beyond `size` bytes) as received.
-void TraceReceivedText(const char* text, std::size_t size);
+// Logs "VOREV: Received..." and traces the `arrived` bytes at the start of
+// `text` (up to the first zero byte among them) as received; older text behind
+// them in the buffer is never shown.
+void TraceReceivedText(const char* text, std::size_t arrived);
 
 }  // namespace vorev

@@ -50,12 +50,13 @@ TEST(YorkInit, YorkTalkLogonIsDecidedByTwentyBytesIntoRx) {
         EXPECT_EQ(station.loggedOn, c.ok ? 1 : 0);
         const Lines log = CapturedTexts();
         EXPECT_EQ(log.front(), "VOREV: YorkInit() Sending Logon and Password...");
-        // rx is read over, not cleared: the trace shows what lies behind the reply.
-        ASSERT_GE(log.size(), 4u);
-        EXPECT_EQ(log[log.size() - 4], "VOREV: Received...");
-        const std::string text = c.reply + std::string(30 - c.reply.size(), 'o');
-        EXPECT_EQ(log[log.size() - 2], "DCE: " + text.substr(0, 20) + " ");
-        EXPECT_EQ(log.back(), "DCE: " + text.substr(20) + " ");
+        // rx is read over, not cleared, but the trace shows only the reply,
+        // never the older text that lies behind it.
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[log.size() - 3], "VOREV: Received...");
+        EXPECT_EQ(log[log.size() - 2], "");
+        EXPECT_EQ(log.back(), "DCE: " + c.reply + " ");
+        EXPECT_EQ(std::string(station.rx, 30), c.reply + std::string(30 - c.reply.size(), 'o'));
         EXPECT_EQ(line.Writes(), Lines{"access\r"});
     }
 }
@@ -97,6 +98,47 @@ TEST(YorkInit, FailedPasswordLineShowsTheReplyReadOverTheLogonReply) {
     EXPECT_FALSE(vorev::YorkInit(station));
     EXPECT_EQ(CapturedTexts().back(),
               "VOREV: YorkInit() Invalid response received to 'Send Password' ('NO" + kPrompt.substr(2) + "')");
+}
+
+// Each reply is read over the one before it; the trace of each shows only the
+// bytes that arrived for it.
+TEST(ReceivedTrace, ShowsOnlyTheBytesOfTheReplyNeverStaleTextBehindThem) {
+    {
+        ScriptedLine line;
+        StationContext station = Station(1);
+        line.Expect("logon\r", kPrompt);
+        line.Expect(std::string(1, vorev::kXlLogonPasswordDigit) + "\r", "NO");
+        EXPECT_FALSE(vorev::YorkInit(station));
+        Lines received;
+        for (const std::string& text : CapturedTexts()) {
+            if (text.rfind("DCE: ", 0) == 0) received.push_back(text);
+        }
+        // The password reply lies over the prompt; its trace stops after "NO".
+        EXPECT_EQ(received, (Lines{"DCE: <Cr><Lf>PLEASE ENTER PASSW ", "DCE: ORD ", "DCE: NO "}));
+    }
+    {
+        ScriptedLine line;
+        StationContext station = Station(0);
+        std::memset(station.rx, 0, sizeof station.rx);
+        const std::string stale = "f01s01 ACCEPTED, READY >\r\n";
+        std::memcpy(station.rx, stale.data(), stale.size());
+        line.Expect("logoff\r", "GOODBYE\r\n>\r");
+        vorev::LogOffBeforeClosing(station);
+        const Lines log = CapturedTexts();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[log.size() - 3], "VOREV: Received...");
+        EXPECT_EQ(log[log.size() - 2], "");
+        EXPECT_EQ(log.back(), "DCE: GOODBYE<Cr><Lf>><Cr>");
+        EXPECT_EQ(std::string(station.rx), "GOODBYE\r\n>\r" + stale.substr(11));  // the buffer as before
+    }
+    {
+        ScriptedLine line;
+        StationContext station = Station(0);
+        std::memset(station.rx, 'o', 40);
+        line.Expect("close link\r", "BYE");  // a short reply: the trace shows what did arrive
+        EXPECT_FALSE(vorev::CloseChiller(station));
+        EXPECT_EQ(CapturedTexts().back(), "DCE: BYE ");
+    }
 }
 
 TEST(YorkInit, UnknownTranslatorKindExchangesNothing) {

@@ -206,6 +206,41 @@ TEST_F(PointWrite, RefusalsBeforeAnythingIsSent) {
     }
 }
 
+// Its write telegrams always address unit 1, so a write to any other unit
+// would change unit 1 and report success for the other.
+TEST_F(PointWrite, YorkTalkWritesOnlyUnitOne) {
+    struct Case {
+        const char* tag;
+        std::int32_t point;
+        float value;
+        const char* message;  // nullptr: written
+    };
+    const Case cases[] = {
+        {"C201", 1, 0.0f, "VorEV : SingleWrite() unit 2 not writable on YORK TALK comms TRANSLATOR. Tag 'C201'"},
+        {"C909", 9, 45.5f, "VorEV : SingleWrite() unit 9 not writable on YORK TALK comms TRANSLATOR. Tag 'C909'"},
+        {"c010", 10, 45.5f, "VorEV : SingleWrite() unit 0 not writable on YORK TALK comms TRANSLATOR. Tag 'c010'"},
+        {"C101", 1, 0.0f, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScriptedLine line;
+        vorev_test::ClearLog();
+        context.translator = 0;
+        if (c.message == nullptr) line.Expect("f01s01p01e0e\r", Reply(36));
+        EXPECT_EQ(Write(c.point, c.value, LUM_CONTROL_POINT, c.tag), c.message == nullptr ? LUM_DONE : LUM_REFUSED)
+            << c.tag;
+        if (c.message == nullptr) continue;
+        EXPECT_TRUE(line.Writes().empty()) << c.tag;
+        EXPECT_EQ(CapturedTexts(), Lines{c.message});
+    }
+    // The limit is the YORK TALK comms TRANSLATOR's; a TRANSLATOR XL write goes as before.
+    ScriptedLine line;
+    context.translator = 1;
+    context.chillerOpen = 0;
+    ExpectOpenLink(line);
+    line.Expect("f01s01p01e1e\r", Reply(33));
+    EXPECT_EQ(Write(2, 1.0f, LUM_CONTROL_POINT, "C202"), LUM_DONE);
+}
+
 TEST_F(PointWrite, FailedLogonIsTriedAgainByTheNextWrite) {
     ScriptedLine line;
     context.loggedOn = 0;

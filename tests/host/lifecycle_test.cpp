@@ -223,11 +223,13 @@ TEST_F(Lifecycle, EndLumLogsOffTwiceAndClosesTheDevice) {
     }
     EXPECT_EQ(notices,
               (Lines{"VOREV: EndLum() Closing Chiller", "VOREV: EndLum() Logging off", "VOREV: Exiting EndLum()"}));
-    // The logoff reply is read over rx, which still holds the close reply.
+    // The logoff reply is read over rx, which still holds the close reply;
+    // the trace shows only the logoff reply.
     const Lines log = CapturedTexts();
-    ASSERT_GE(log.size(), 6u);
-    EXPECT_EQ(log[log.size() - 5], "VOREV: Received...");
-    EXPECT_EQ(log[log.size() - 3], "DCE: <Cr><Lf>BYE    <Cr><Lf>" + std::string(9, 'c') + " ");
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3], "VOREV: Received...");
+    EXPECT_EQ(log.back(), "DCE: <Cr><Lf>BYE    <Cr><Lf>");
+    EXPECT_EQ(std::string(context.rx, 20), "\r\nBYE    \r\n" + std::string(9, 'c'));
     EXPECT_EQ(Run(LUM_END_LUM), LUM_DONE);  // nothing left to close
 }
 

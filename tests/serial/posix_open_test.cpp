@@ -354,22 +354,49 @@ TEST(PosixHandles, AClosedHandleIsRefusedEvenWhenItsSlotIsReused) {
     EXPECT_EQ(ComClose(current), vorev::kComIoFailed);
 }
 
-TEST(PosixHandles, ADeviceOnDescriptorZeroHasANonZeroHandle) {
-    PtyPair pty;
-    ASSERT_TRUE(pty.ok());
-    const int status = InChild([&] {
-        close(0);
-        PortHandle handle = 0;
-        if (OpenLine(pty.slavePath, k9600, &handle) != vorev::kComOk) return 10;
-        if (handle == 0) return 11;
+// The descriptor among 3..255 open on `path`, -1 when none or several are.
+int DescriptorOn(const std::string& path) {
+    int found = -1;
+    for (int fd = 3; fd < 256; ++fd) {
         char name[128] = {};
-        if (ttyname_r(0, name, sizeof name) != 0 || pty.slavePath != name) return 12;  // really descriptor 0
-        std::int32_t written = 0;
-        if (ComWrite(handle, "zero", 4, &written) != vorev::kComOk) return 13;
-        return ComClose(handle) == vorev::kComOk ? 0 : 14;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(vorev_test::ReadMaster(pty, 4, 2000), "zero");
+        if (ttyname_r(fd, name, sizeof name) != 0 || path != name) continue;
+        if (found >= 0) return -1;
+        found = fd;
+    }
+    return found;
+}
+
+// With standard input, output or error closed, open() would hand the device
+// that descriptor, and the host's own writes and reads would reach the line.
+TEST(PosixHandles, ADeviceNeverLandsOnAStandardDescriptor) {
+    for (int standard = 0; standard <= 2; ++standard) {
+        SCOPED_TRACE(standard);
+        PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        const int status = InChild([&] {
+            close(standard);
+            PortHandle handle = 0;
+            if (OpenLine(pty.slavePath, k9600, &handle) != vorev::kComOk) return 10;
+            if (handle == 0) return 11;
+            if (fcntl(standard, F_GETFD) != -1 || errno != EBADF) return 12;  // still closed
+            const int device = DescriptorOn(pty.slavePath);
+            if (device < 3) return 13;
+            if ((fcntl(device, F_GETFD) & FD_CLOEXEC) == 0) return 14;
+            // The lock stays with the moved descriptor.
+            const int other = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (other >= 0 && flock(other, LOCK_EX | LOCK_NB) == 0) return 15;
+            if (other >= 0) close(other);
+            // What the host writes or reads on the standard descriptor goes nowhere.
+            char byte = 0;
+            if (write(standard, "host record\n", 12) != -1 || read(standard, &byte, 1) != -1) return 16;
+            std::int32_t written = 0;
+            if (ComWrite(handle, "logoff\r", 7, &written) != vorev::kComOk) return 18;
+            if (ComClose(handle) != vorev::kComOk) return 19;
+            return DescriptorOn(pty.slavePath) == -1 ? 0 : 20;  // nothing left open
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(vorev_test::ReadMaster(pty, 64, 300), "logoff\r");
+    }
 }
 
 TEST(PosixHandles, AFullTableRefusesTheOpenAndLeavesNothingBehind) {

@@ -107,7 +107,9 @@ TEST(TelegramLayer, StationWithoutDeviceFailsCleanly) {
     EXPECT_FALSE(vorev::SendStr(station.context.port, "logoff\r", 7));
     EXPECT_EQ(CapturedTexts(), (Lines{"VOREV: SendStr() sending...", "", "DTE: logoff<Cr>"}));
     char buffer[8] = {};
-    EXPECT_FALSE(vorev::ReceiveStr(station.context.port, buffer, 4));
+    const vorev::Reception nothing = vorev::ReceiveStr(station.context.port, buffer, 4);
+    EXPECT_FALSE(nothing.complete);
+    EXPECT_EQ(nothing.arrived, 0);
     vorev::DrainInput(station.context.port, station.context.timeout);
     EXPECT_EQ(line.NowMs(), 0u);
     EXPECT_TRUE(line.Writes().empty());
@@ -118,13 +120,17 @@ TEST(ReceiveStr, ExactCountLongerAndShorterReplies) {
     Station station;
     char buffer[32] = {};
     line.Arrive("0123456789ABCDEFGHIJ-rest");
-    EXPECT_TRUE(vorev::ReceiveStr(station.context.port, buffer, 20));
+    const vorev::Reception whole = vorev::ReceiveStr(station.context.port, buffer, 20);
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.arrived, 20);
     EXPECT_EQ(std::string(buffer), "0123456789ABCDEFGHIJ");
     EXPECT_EQ(line.WaitingBytes(), 5u);  // waits for the next SendStr or drain
 
-    std::memset(buffer, 0, sizeof buffer);
-    EXPECT_FALSE(vorev::ReceiveStr(station.context.port, buffer, 20));
-    EXPECT_EQ(std::string(buffer), "-rest");  // nothing appended, nothing terminated
+    std::memset(buffer, 'x', 30);
+    const vorev::Reception part = vorev::ReceiveStr(station.context.port, buffer, 20);
+    EXPECT_FALSE(part.complete);
+    EXPECT_EQ(part.arrived, 5);
+    EXPECT_EQ(std::string(buffer), "-rest" + std::string(25, 'x'));  // nothing terminated, the rest untouched
     EXPECT_TRUE(CapturedTexts().empty());
 }
 

@@ -211,10 +211,34 @@ line-failure)
   ;;
 
 write-refused)
-  # A value the setpoint telegram cannot carry: refused before anything is sent.
-  run "$lumhost" write C109 123456 --simulate
-  expect_status 1 "write 123456"
-  expect_err "refused to write 123456 to C109.*nothing was sent" "write refused"
+  # A write the point or the translator cannot carry out as asked is refused
+  # before the station starts: no simulator, no ColdStart with a device.
+  refusals=(
+    "0|C109 123456|refused to write 123456 to C109: .*values above -10000 and below 100000 \(nothing was sent\)"
+    "0|C109 -10000|refused to write -10000 to C109: "
+    "0|C104 2|C104 is a contact \(on/off\) on a YORK TALK comms TRANSLATOR: it takes on, off, 1 or 0, not '2'"
+    "0|C104 0.5|C104 is a contact .* not '0\.5'"
+    "0|C201 off|C201 names unit 2: .*write telegram always addresses unit 1"
+    "0|C910 45|C910 names unit 9: "
+    "1|C109 45.5|C109 is a contact \(on/off\) on a TRANSLATOR XL: .* not '45\.5'"
+    "1|C06501 123456|refused to write 123456 to C06501: "
+  )
+  for refusal in "${refusals[@]}"; do
+    IFS='|' read -r kind arguments message <<<"$refusal"
+    # shellcheck disable=SC2086
+    run "$lumhost" write $arguments --simulate "$kind"
+    expect_status 1 "write $arguments (kind $kind)"
+    expect_err "^lumhost: $message" "write $arguments (kind $kind)"
+    grep -q "translator simulator" err.txt && fail "write $arguments (kind $kind): the station started"
+    [ -s out.txt ] && fail "write $arguments (kind $kind): wrote to standard output"
+  done
+  # What is written is confirmed as it was sent; the XL's point 9 is a contact.
+  run "$lumhost" write C109 45.12 --simulate 0
+  expect_status 0 "write C109 45.12"
+  [ "$out" = 'C109 = 45.12 sent as "45.12"' ] || fail "setpoint confirmation: '$out'"
+  run "$lumhost" write C109 ON --simulate 1
+  expect_status 0 "write C109 ON on an XL"
+  [ "$out" = 'C109 (contact 9) = on' ] || fail "contact confirmation: '$out'"
   ;;
 
 closed-output)
@@ -228,6 +252,34 @@ closed-output)
   "$lumhost" info | head -c 1 >/dev/null
   status=${PIPESTATUS[0]}
   [ "$status" -eq 0 ] || [ "$status" -eq 74 ] || fail "info into a pipe closed early: exit status $status"
+  ;;
+
+closed-streams)
+  # Standard input, output or error closed: the simulator's device and
+  # transcript, and the driver's device, must not take the closed descriptor,
+  # or records, messages and reads would reach the line. The translator hears
+  # only the driver's telegrams.
+  telegram='^ +[0-9]+\.[0-9]+ DTE +[0-9]+ "(close link\\r|logoff\\r|access\\r|list f02,s01\\r|\\r)"$'
+  reply='^ +[0-9]+\.[0-9]+ DCE +[0-9]+ "'
+  for closed in stdout stderr stdin; do
+    rm -f sim.log
+    read_m101=("$lumhost" read M101 --simulate --sim-option=--transcript="$PWD/sim.log" --format json)
+    case $closed in
+    stdout) "${read_m101[@]}" >&- 2>err.txt; status=$? want=74 ;;
+    stderr) "${read_m101[@]}" >out.txt 2>&-; status=$? want=0 ;;
+    stdin) "${read_m101[@]}" >out.txt 2>err.txt <&-; status=$? want=0 ;;
+    esac
+    expect_status "$want" "read with standard $closed closed"
+    if [ ! -s sim.log ]; then
+      fail "$closed closed: the simulator wrote no transcript"
+      continue
+    fi
+    [ "$(grep -cE "$telegram" sim.log)" -ge 5 ] || fail "$closed closed: the driver's telegrams are missing"
+    strays=$(tail -n +2 sim.log | grep -vE "$telegram" | grep -vE "$reply" | grep -vE '^ +[0-9.]+ --- +standard input closed, exiting$')
+    [ -z "$strays" ] && continue
+    fail "$closed closed: the line carried more than telegrams: $(printf '%s' "$strays" | head -c 400)"
+  done
+  if [ "$failures" -eq 0 ] && [ "$(tail -n 1 out.txt | head -c 1)" != "{" ]; then fail "stdin closed: no record"; fi
   ;;
 
 device-faults)
