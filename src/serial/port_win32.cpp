@@ -1,13 +1,7 @@
 // Win32 back end of the serial layer: synchronous (non-overlapped) I/O on a
 // comm device opened for exclusive use. Every Win32 call of the serial layer
 // lives in this file.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "base/windows_api.h"
 
 #include <cstdint>
 #include <cstring>
