@@ -1,8 +1,9 @@
 #include "options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
 
 namespace translator_sim {
 namespace {
@@ -18,124 +19,117 @@ bool ParseNumber(const std::string& text, long low, long high, long& value) {
     return errno == 0 && value >= low && value <= high;
 }
 
-// The value of an option given as "--name value" or "--name=value".
-bool TakeValue(int argc, const char* const* argv, int& i, const std::string& inlineValue, bool hasInline,
-               std::string& value) {
-    if (hasInline) {
-        value = inlineValue;
-        return true;
-    }
-    if (i + 1 >= argc) return false;
-    value = argv[++i];
-    return true;
+// Refuses a value with the simulator's own wording (CLI11 reports what()).
+[[noreturn]] void Refuse(const std::string& why) { throw CLI::ValidationError(why); }
+
+std::string NonEmpty(const std::string& value, const std::string& why) {
+    if (value.empty()) Refuse(why);
+    return value;
 }
 
-bool Apply(const std::string& name, const std::string& value, Options& options, std::string& error) {
+long Number(const std::string& value, long low, long high, const std::string& why) {
     long number = 0;
-    if (name == "--kind") {
-        if (value != "0" && value != "1") {
-            error = "--kind takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)";
-            return false;
-        }
+    if (!ParseNumber(value, low, high, number)) Refuse(why);
+    return number;
+}
+
+void DefineOptions(CLI::App& app, Options& options) {
+    // A repeated option counts with its last value, as a shell wrapper that
+    // appends to a command line expects.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_help_flag();
+    app.add_flag("--help,-h", options.help);
+    app.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof);
+
+    app.add_option_function<std::string>("--kind", [&options](const std::string& value) {
+        if (value != "0" && value != "1") Refuse("--kind takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)");
         options.translator.kind = value == "1" ? TranslatorKind::xl : TranslatorKind::yorkTalk;
-    } else if (name == "--device") {
-        if (value.empty()) {
-            error = "--device needs a path";
-            return false;
-        }
-        options.line.devicePath = value;
-    } else if (name == "--link") {
-        if (value.empty()) {
-            error = "--link needs a path";
-            return false;
-        }
-        options.line.linkPath = value;
-    } else if (name == "--baud") {
-        if (!ParseNumber(value, 1, maxBaud, number)) {
-            error = "--baud takes a rate from 1 to " + std::to_string(maxBaud);
-            return false;
-        }
-        options.line.baud = number;
-    } else if (name == "--password") {
+    });
+    app.add_option_function<std::string>("--device", [&options](const std::string& value) {
+        options.line.devicePath = NonEmpty(value, "--device needs a path");
+    });
+    app.add_option_function<std::string>("--link", [&options](const std::string& value) {
+        options.line.linkPath = NonEmpty(value, "--link needs a path");
+    });
+    app.add_option_function<std::string>("--baud", [&options](const std::string& value) {
+        options.line.baud = Number(value, 1, maxBaud, "--baud takes a rate from 1 to " + std::to_string(maxBaud));
+    });
+    app.add_option_function<std::string>("--password", [&options](const std::string& value) {
         if (value == "any") {
             options.translator.anyPasswordDigit = true;
         } else if (value.size() == 1 && value[0] >= '0' && value[0] <= '9') {
             options.translator.anyPasswordDigit = false;
             options.translator.passwordDigit = value[0];
         } else {
-            error = "--password takes one digit or 'any'";
-            return false;
+            Refuse("--password takes one digit or 'any'");
         }
-    } else if (name == "--link-password") {
+    });
+    app.add_option_function<std::string>("--link-password", [&options](const std::string& value) {
         if (value.empty() || value.size() > maxLinkPassword || value.find_first_of("\r\n") != std::string::npos) {
-            error = "--link-password takes 1 to 32 characters without line ends";
-            return false;
+            Refuse("--link-password takes 1 to 32 characters without line ends");
         }
         options.translator.linkPassword = value;
-    } else if (name == "--units") {
-        if (!ParseNumber(value, 1, maxUnits, number)) {
-            error = "--units takes a count from 1 to " + std::to_string(maxUnits);
-            return false;
-        }
-        options.translator.unitCount = static_cast<int>(number);
-    } else if (name == "--transcript") {
-        if (value.empty()) {
-            error = "--transcript needs a file";
-            return false;
-        }
-        options.transcriptPath = value;
-    } else if (name == "--fault") {
-        FaultRule rule;
-        std::string why;
-        if (!ParseFaultRule(value, rule, why)) {
-            error = "--fault " + value + ": " + why;
-            return false;
-        }
-        options.faults.push_back(rule);
-    } else if (name == "--idle-exit") {
-        if (!ParseNumber(value, 1, maxIdleSeconds, number)) {
-            error = "--idle-exit takes seconds from 1 to " + std::to_string(maxIdleSeconds);
-            return false;
-        }
-        options.idleExitSeconds = number;
-    } else {
-        error = "unknown option " + name + " (see --help)";
-        return false;
+    });
+    app.add_option_function<std::string>("--units", [&options](const std::string& value) {
+        options.translator.unitCount =
+            static_cast<int>(Number(value, 1, maxUnits, "--units takes a count from 1 to " + std::to_string(maxUnits)));
+    });
+    app.add_option_function<std::string>("--transcript", [&options](const std::string& value) {
+        options.transcriptPath = NonEmpty(value, "--transcript needs a file");
+    });
+    app.add_option_function<std::vector<std::string>>("--fault",
+                                                      [&options](const std::vector<std::string>& values) {
+                                                          for (const auto& value : values) {
+                                                              FaultRule rule;
+                                                              std::string why;
+                                                              if (!ParseFaultRule(value, rule, why)) {
+                                                                  Refuse("--fault " + value + ": " + why);
+                                                              }
+                                                              options.faults.push_back(rule);
+                                                          }
+                                                      })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    app.add_option_function<std::string>("--idle-exit", [&options](const std::string& value) {
+        options.idleExitSeconds =
+            Number(value, 1, maxIdleSeconds, "--idle-exit takes seconds from 1 to " + std::to_string(maxIdleSeconds));
+    });
+}
+
+// CLI11's own wording for a missing value or a stray word, in the
+// simulator's: "--kind needs a value", "unknown option --colour".
+std::string UsageError(const CLI::ParseError& failure) {
+    const std::string text = failure.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr && text.compare(0, 2, "--") == 0) {
+        return text.substr(0, text.find(':')) + " needs a value (see --help)";
     }
-    return true;
+    return text;
+}
+
+std::string StrayArgumentError(const std::string& argument) {
+    if (argument.compare(0, 1, "-") == 0 && argument.size() > 1) {
+        return "unknown option " + argument.substr(0, argument.find('=')) + " (see --help)";
+    }
+    return "unexpected argument '" + argument + "' (see --help)";
 }
 
 }  // namespace
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     options = Options{};
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (name == "--exit-on-stdin-eof") {
-            options.exitOnStdinEof = true;
-            continue;
-        }
-        if (name.compare(0, 2, "--") != 0) {
-            error = "unexpected argument '" + name + "' (see --help)";
-            return false;
-        }
-        std::string inlineValue;
-        const std::size_t equals = name.find('=');
-        const bool hasInline = equals != std::string::npos;
-        if (hasInline) {
-            inlineValue = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        std::string value;
-        if (!TakeValue(argc, argv, i, inlineValue, hasInline, value)) {
-            error = name + " needs a value (see --help)";
-            return false;
-        }
-        if (!Apply(name, value, options, error)) return false;
+    CLI::App app;
+    app.allow_extras();
+    DefineOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& failure) {
+        error = UsageError(failure);
+        return false;
+    }
+    const std::vector<std::string> stray = app.remaining();
+    if (!stray.empty()) {
+        error = StrayArgumentError(stray.front());
+        return false;
     }
     return true;
 }

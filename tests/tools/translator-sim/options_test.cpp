@@ -79,6 +79,41 @@ TEST(Options, RefuseBadValues) {
     }
 }
 
+TEST(Options, FaultsKeepTheirOrderAndARepeatedOptionItsLastValue) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(Parse(
+        {"--fault", "page:silent", "--kind", "1", "--fault=list:short:5", "--kind", "0", "--fault", "any:delay:10"},
+        options, error))
+        << error;
+    ASSERT_EQ(options.faults.size(), 3u);
+    EXPECT_EQ(options.faults[0].text, "page:silent");
+    EXPECT_EQ(options.faults[1].text, "list:short:5");
+    EXPECT_EQ(options.faults[2].text, "any:delay:10");
+    EXPECT_EQ(options.translator.kind, TranslatorKind::yorkTalk);
+}
+
+TEST(Options, UsageErrorsNameWhatIsWrong) {
+    const struct {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"--kind"}, "--kind needs a value (see --help)"},
+        {{"--colour", "red"}, "unknown option --colour (see --help)"},
+        {{"--colour=red"}, "unknown option --colour (see --help)"},
+        {{"stray"}, "unexpected argument 'stray' (see --help)"},
+        // One rule per --fault: a second word is not taken as another rule.
+        {{"--fault", "list:silent", "page:silent"}, "unexpected argument 'page:silent' (see --help)"},
+        {{"--units", "65"}, "--units takes a count from 1 to 64"},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, options, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(Options, HelpNamesEveryOptionAndFault) {
     const std::string help = HelpText();
     for (const char* word : {"--kind",      "--device",
