@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
     Options options;
     std::string error;
     if (!ParseCommandLine(arguments, options, error)) {
-        Message(error);
-        Message(std::string("see ") + kProgramName + " --help");
+        // One line, so that a wrapper's log shows the whole complaint.
+        const bool hinted = error.find("--help") != std::string::npos;
+        Message(hinted ? error : error + " (see " + kProgramName + " --help)");
         return kExitUsage;
     }
     PrepareConsoleOutput();

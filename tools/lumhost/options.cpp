@@ -1,8 +1,12 @@
 #include "options.h"
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 namespace lumhost {
@@ -25,35 +29,27 @@ constexpr unsigned kRecordCommands = Bit(Command::kParse) | Bit(Command::kRead) 
 
 struct OptionSpec {
     const char* name;
-    bool takesValue;
     unsigned commands;
     const char* belongsTo;  // for the usage error
 };
 
 constexpr OptionSpec kOptionSpecs[] = {
-    {"--library", true, kEveryCommand, ""},
-    {"--format", true, kRecordCommands, "parse, read and poll"},
-    {"--device", true, kLineCommands, "read, poll and write"},
-    {"--baud", true, kLineCommands, "read, poll and write"},
-    {"--data-bits", true, kLineCommands, "read, poll and write"},
-    {"--stop-bits", true, kLineCommands, "read, poll and write"},
-    {"--parity", true, kLineCommands, "read, poll and write"},
-    {"--timeout-ms", true, kSimulatedCommands, "read, poll, write and demo"},
-    {"--station", true, kStationCommands, "parse, read, poll, write and demo"},
-    {"--translator", true, kStationCommands & ~Bit(Command::kDemo), "parse, read, poll and write"},
-    {"--interval", true, Bit(Command::kPoll), "poll"},
-    {"--count", true, Bit(Command::kPoll), "poll"},
-    {"--stdin-trigger", false, Bit(Command::kPoll), "poll"},
-    {"--simulate", false, kSimulatedCommands, "read, poll, write and demo"},
-    {"--sim-option", true, kSimulatedCommands, "read, poll, write and demo"},
+    {"--library", kEveryCommand, ""},
+    {"--format", kRecordCommands, "parse, read and poll"},
+    {"--device", kLineCommands, "read, poll and write"},
+    {"--baud", kLineCommands, "read, poll and write"},
+    {"--data-bits", kLineCommands, "read, poll and write"},
+    {"--stop-bits", kLineCommands, "read, poll and write"},
+    {"--parity", kLineCommands, "read, poll and write"},
+    {"--timeout-ms", kSimulatedCommands, "read, poll, write and demo"},
+    {"--station", kStationCommands, "parse, read, poll, write and demo"},
+    {"--translator", kStationCommands & ~Bit(Command::kDemo), "parse, read, poll and write"},
+    {"--interval", Bit(Command::kPoll), "poll"},
+    {"--count", Bit(Command::kPoll), "poll"},
+    {"--stdin-trigger", Bit(Command::kPoll), "poll"},
+    {"--simulate", kSimulatedCommands, "read, poll, write and demo"},
+    {"--sim-option", kSimulatedCommands, "read, poll, write and demo"},
 };
-
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& entry : kOptionSpecs) {
-        if (name == entry.name) return &entry;
-    }
-    return nullptr;
-}
 
 bool ParseInteger(const std::string& text, long low, long high, long& value) {
     if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -141,92 +137,92 @@ bool LooksLikeNegativeNumber(const std::string& text) {
     return text.size() >= 2 && text[0] == '-' && ((text[1] >= '0' && text[1] <= '9') || text[1] == '.');
 }
 
-bool Apply(const std::string& name, const std::string& value, Options& options, std::string& error) {
+// Refuses a value with lumhost's own wording; CLI11 reports what().
+[[noreturn]] void Refuse(const std::string& why) { throw CLI::ValidationError(why); }
+
+long Integer(const std::string& value, long low, long high, const std::string& why) {
     long number = 0;
-    if (name == "--library") {
-        if (value.empty()) {
-            error = "--library needs a path";
-            return false;
-        }
+    if (!ParseInteger(value, low, high, number)) Refuse(why);
+    return number;
+}
+
+using Apply = std::function<void(const std::string&)>;
+
+void AddValueOption(CLI::App& app, const char* name, Apply apply) {
+    app.add_option_function<std::string>(name, std::move(apply));
+}
+
+void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& words,
+                   std::vector<std::string>& simulateKinds) {
+    // A repeated option counts with its last value, as a wrapper script that
+    // appends to a command line expects.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.set_help_flag();
+    app.add_flag("-h,--help", options.help);
+    app.add_flag("-v,--verbose", options.verbosity);
+    AddValueOption(app, "--library", [&options](const std::string& value) {
+        if (value.empty()) Refuse("--library needs a path");
         options.library = value;
-    } else if (name == "--format") {
-        if (!ParseFormat(value, options.format)) {
-            error = "--format takes table, csv, json or influx";
-            return false;
-        }
-    } else if (name == "--device") {
-        if (value.empty()) {
-            error = "--device needs a device name, e.g. /dev/ttyUSB0 or COM1";
-            return false;
-        }
+    });
+    AddValueOption(app, "--format", [&options](const std::string& value) {
+        if (!ParseFormat(value, options.format)) Refuse("--format takes table, csv, json or influx");
+    });
+    AddValueOption(app, "--device", [&options](const std::string& value) {
+        if (value.empty()) Refuse("--device needs a device name, e.g. /dev/ttyUSB0 or COM1");
         options.device = value;
-    } else if (name == "--baud") {
-        if (!ParseInteger(value, 1, kMaxBaud, number)) {
-            error = "--baud takes 1 to 65535 bits per second (the driver keeps the rate in 16 bits)";
-            return false;
-        }
-        options.baud = static_cast<int>(number);
-    } else if (name == "--data-bits") {
-        if (!ParseInteger(value, 5, 8, number)) {
-            error = "--data-bits takes 5, 6, 7 or 8";
-            return false;
-        }
-        options.dataBits = static_cast<int>(number);
-    } else if (name == "--stop-bits") {
-        if (!ParseStopBits(value, options.stopBits)) {
-            error = "--stop-bits takes 1, 1.5 or 2";
-            return false;
-        }
-    } else if (name == "--parity") {
-        if (!ParseParity(value, options.parity)) {
-            error = "--parity takes none, odd, even, mark or space (or 0 to 4)";
-            return false;
-        }
-    } else if (name == "--timeout-ms") {
-        if (!ParseInteger(value, 0, kMaxTimeoutMs, number)) {
-            error = "--timeout-ms takes 0 to 600000 milliseconds";
-            return false;
-        }
-        options.timeoutUnits = TimeoutUnitsFromMilliseconds(number);
-    } else if (name == "--station") {
-        if (!ParseInteger(value, 0, kMaxStation, number)) {
-            error = "--station takes a station number from 0 to 65535";
-            return false;
-        }
-        options.station = static_cast<int>(number);
-    } else if (name == "--translator") {
+    });
+    AddValueOption(app, "--baud", [&options](const std::string& value) {
+        options.baud = static_cast<int>(Integer(
+            value, 1, kMaxBaud, "--baud takes 1 to 65535 bits per second (the driver keeps the rate in 16 bits)"));
+    });
+    AddValueOption(app, "--data-bits", [&options](const std::string& value) {
+        options.dataBits = static_cast<int>(Integer(value, 5, 8, "--data-bits takes 5, 6, 7 or 8"));
+    });
+    AddValueOption(app, "--stop-bits", [&options](const std::string& value) {
+        if (!ParseStopBits(value, options.stopBits)) Refuse("--stop-bits takes 1, 1.5 or 2");
+    });
+    AddValueOption(app, "--parity", [&options](const std::string& value) {
+        if (!ParseParity(value, options.parity)) Refuse("--parity takes none, odd, even, mark or space (or 0 to 4)");
+    });
+    AddValueOption(app, "--timeout-ms", [&options](const std::string& value) {
+        options.timeoutUnits = TimeoutUnitsFromMilliseconds(
+            Integer(value, 0, kMaxTimeoutMs, "--timeout-ms takes 0 to 600000 milliseconds"));
+    });
+    AddValueOption(app, "--station", [&options](const std::string& value) {
+        options.station =
+            static_cast<int>(Integer(value, 0, kMaxStation, "--station takes a station number from 0 to 65535"));
+    });
+    AddValueOption(app, "--translator", [&options](const std::string& value) {
         if (value != "0" && value != "1") {
-            error = "--translator takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)";
-            return false;
+            Refuse("--translator takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)");
         }
         options.translator = value == "1" ? 1 : 0;
-    } else if (name == "--interval") {
+    });
+    AddValueOption(app, "--interval", [&options](const std::string& value) {
         if (!ParseSeconds(value, options.intervalSeconds)) {
-            error = "--interval takes seconds from 0 to 86400, e.g. 10 or 0.5";
-            return false;
+            Refuse("--interval takes seconds from 0 to 86400, e.g. 10 or 0.5");
         }
-    } else if (name == "--count") {
-        if (!ParseInteger(value, 1, kMaxCount, number)) {
-            error = "--count takes a number of reads from 1";
-            return false;
-        }
-        options.count = number;
-    } else if (name == "--stdin-trigger") {
-        options.stdinTrigger = true;
-    } else if (name == "--simulate") {
-        if (value != "0" && value != "1") {
-            error = "--simulate takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)";
-            return false;
-        }
-        options.simulate = value == "1" ? 1 : 0;
-    } else if (name == "--sim-option") {
-        if (value.empty()) {
-            error = "--sim-option needs an option of translator-sim, e.g. --sim-option=--fault=list:silent";
-            return false;
-        }
-        options.simulatorOptions.push_back(value);
-    }
-    return true;
+    });
+    AddValueOption(app, "--count", [&options](const std::string& value) {
+        options.count = Integer(value, 1, kMaxCount, "--count takes a number of reads from 1");
+    });
+    app.add_flag("--stdin-trigger", options.stdinTrigger)->disable_flag_override();
+    // The translator kind is optional: --simulate, --simulate=1 (and
+    // --simulate 1, joined before parsing).
+    app.add_flag("--simulate{0}", simulateKinds)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option_function<std::vector<std::string>>(
+           "--sim-option",
+           [&options](const std::vector<std::string>& values) {
+               for (const std::string& value : values) {
+                   if (value.empty()) {
+                       Refuse("--sim-option needs an option of translator-sim, e.g. --sim-option=--fault=list:silent");
+                   }
+                   options.simulatorOptions.push_back(value);
+               }
+           })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
+    app.add_option("words", words);
 }
 
 bool TakePositional(const std::string& argument, Options& options, std::string& error) {
@@ -263,10 +259,10 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
 }
 
 bool CheckComplete(const Options& options, const std::set<std::string>& given, std::string& error) {
-    for (const std::string& name : given) {
-        const OptionSpec* entry = FindOption(name);
-        if (entry != nullptr && (entry->commands & Bit(options.command)) == 0) {
-            error = name + " is an option of " + entry->belongsTo + ", not of " + CommandName(options.command);
+    for (const OptionSpec& entry : kOptionSpecs) {
+        if (given.count(entry.name) != 0 && (entry.commands & Bit(options.command)) == 0) {
+            error = std::string(entry.name) + " is an option of " + entry.belongsTo + ", not of " +
+                    CommandName(options.command);
             return false;
         }
     }
@@ -298,6 +294,47 @@ bool CheckComplete(const Options& options, const std::set<std::string>& given, s
     return true;
 }
 
+// "--simulate 1" as "--simulate=1": CLI11 flags take their value inline only,
+// and a bare --simulate must not swallow the address after it.
+std::vector<std::string> JoinSimulateKind(const std::vector<std::string>& arguments) {
+    std::vector<std::string> joined;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") {
+            joined.insert(joined.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
+            break;
+        }
+        if (arguments[i] == "--simulate" && i + 1 < arguments.size() &&
+            (arguments[i + 1] == "0" || arguments[i + 1] == "1")) {
+            joined.push_back("--simulate=" + arguments[++i]);
+            continue;
+        }
+        joined.push_back(arguments[i]);
+    }
+    return joined;
+}
+
+// CLI11's wording for a missing value, an unwanted one or a stray word, in
+// lumhost's.
+std::string UsageError(const CLI::ParseError& failure) {
+    const std::string text = failure.what();
+    const std::string name = text.compare(0, 2, "--") == 0 ? text.substr(0, text.find(':')) : "";
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr && !name.empty()) {
+        return name + " needs a value (see lumhost --help)";
+    }
+    if (text.find("disallowed flag override") != std::string::npos) {
+        return "--" + text.substr(0, text.find(' ')) + " takes no value";
+    }
+    return text;
+}
+
+// Applies the command, its address and its value in the order given.
+bool TakeWords(const std::vector<std::string>& words, Options& options, std::string& error) {
+    for (const std::string& word : words) {
+        if (!TakePositional(word, options, error)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* CommandName(Command command) {
@@ -321,67 +358,42 @@ std::int32_t TimeoutUnitsFromMilliseconds(long milliseconds) {
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error) {
     options = Options{};
-    std::set<std::string> given;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool writeValueNext = options.command == Command::kWrite && !options.address.empty() &&
-                                    options.valueText.empty() && LooksLikeNegativeNumber(argument);
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-" || writeValueNext) {
-            if (!TakePositional(argument, options, error)) return false;
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (argument == "-v" || argument == "--verbose") {
-            ++options.verbosity;
-            continue;
-        }
-        if (argument == "-vv") {
-            options.verbosity += 2;
-            continue;
-        }
-        std::string name = argument;
-        std::string value;
-        const std::size_t equals = name.find('=');
-        const bool inlineValue = equals != std::string::npos;
-        if (inlineValue) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        const OptionSpec* entry = FindOption(name);
-        if (entry == nullptr) {
-            error = "unknown option " + name + " (see lumhost --help)";
-            return false;
-        }
-        if (name == "--simulate") {
-            // The translator kind is optional: --simulate, --simulate 1, --simulate=1.
-            if (!inlineValue) {
-                value = "0";
-                if (i + 1 < arguments.size() && (arguments[i + 1] == "0" || arguments[i + 1] == "1")) {
-                    value = arguments[++i];
-                }
-            }
-        } else if (entry->takesValue && !inlineValue) {
-            if (i + 1 >= arguments.size()) {
-                error = name + " needs a value (see lumhost --help)";
-                return false;
-            }
-            value = arguments[++i];
-        } else if (!entry->takesValue && inlineValue) {
-            error = name + " takes no value";
-            return false;
-        }
-        if (!Apply(name, value, options, error)) return false;
-        given.insert(name);
+    std::vector<std::string> words;
+    std::vector<std::string> simulateKinds;
+    CLI::App app;
+    app.allow_extras();
+    DefineOptions(app, options, words, simulateKinds);
+    std::vector<std::string> reversed = JoinSimulateKind(arguments);
+    std::reverse(reversed.begin(), reversed.end());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& failure) {
+        error = UsageError(failure);
+        return false;
     }
+    for (const std::string& extra : app.remaining()) {
+        if (extra == "--") continue;
+        // CLI11 takes "-2.5" as a word but not "-.5": a negative value of write.
+        if (LooksLikeNegativeNumber(extra)) {
+            words.push_back(extra);
+            continue;
+        }
+        error = "unknown option " + extra.substr(0, extra.find('=')) + " (see lumhost --help)";
+        return false;
+    }
+    for (const std::string& kind : simulateKinds) {
+        if (kind != "0" && kind != "1") {
+            error = "--simulate takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)";
+            return false;
+        }
+        options.simulate = kind == "1" ? 1 : 0;
+    }
+    if (!TakeWords(words, options, error)) return false;
     if (options.command == Command::kNone) options.command = options.help ? Command::kHelp : Command::kInfo;
+    std::set<std::string> given;
+    for (const OptionSpec& entry : kOptionSpecs) {
+        if (app.get_option(entry.name)->count() > 0) given.insert(entry.name);
+    }
     if (!CheckComplete(options, given, error)) return false;
     if (options.command == Command::kWrite && !options.help && !ParseValue(options.valueText, options.value)) {
         error = "write takes a number (45.5, -2) or on/off as its value, not '" + options.valueText + "'";

@@ -1,8 +1,12 @@
 #include "output.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 #include "init_file.h"
@@ -11,6 +15,27 @@ namespace lumhost {
 namespace {
 
 constexpr const char* kMeasurement = "chiller";
+
+// Keys in the order they are set; values as float, so that a value shows
+// the shortest text that reads back as the driver's float ("44.2").
+using Json =
+    nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+using sys_time_ns = std::chrono::time_point<std::chrono::system_clock, std::chrono::nanoseconds>;
+
+// One JSON object on one line, bytes outside printable ASCII escaped.
+std::string Dump(const Json& object) { return object.dump(-1, ' ', true) + "\n"; }
+
+// A slot's value as FloatText shows it: whole numbers without ".0", no
+// value as null.
+Json JsonValue(float value) {
+    if (!std::isfinite(value)) return nullptr;
+    constexpr float kExactIntegers = 16777216.0f;  // 2^24: every whole float below it is exact
+    if (value == std::trunc(value) && std::fabs(value) < kExactIntegers) return static_cast<std::int64_t>(value);
+    return value;
+}
+
+// Read durations to the millisecond, as a collector shows them.
+float RoundedSeconds(double seconds) { return static_cast<float>(std::round(seconds * 1000.0) / 1000.0); }
 
 std::string SlotName(std::size_t slot) {
     char name[8];
@@ -27,19 +52,6 @@ std::string SecondsText(double seconds) {
 bool SameValue(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
     return a == b;
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 // Tag values of the line protocol: commas, equals signs and spaces are
@@ -111,6 +123,14 @@ std::string Cp437ToUtf8(const std::string& text) {
     return out;
 }
 
+// The translator's texts are single bytes; JSON wants UTF-8. Bytes above
+// 0x7F are taken as Latin-1, so each shows as its own \u00XX escape.
+std::string Latin1ToUtf8(const std::string& text) {
+    std::string out;
+    for (char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
 std::string ParseField(std::int32_t value) { return value == kUntouched ? "-" : std::to_string(value); }
 
 std::string PointKindText(std::int32_t kind) {
@@ -127,12 +147,14 @@ std::string ParseRow(const char* name, const ParsedTag& tag) {
     return row;
 }
 
-std::string JsonParseField(std::int32_t value) { return value == kUntouched ? "null" : std::to_string(value); }
+Json JsonParseField(std::int32_t value) { return value == kUntouched ? Json(nullptr) : Json(value); }
 
-std::string JsonParse(const ParsedTag& tag) {
-    return "{\"result\":" + std::to_string(tag.result) + ",\"valid\":" + (tag.result == LUM_DONE ? "true" : "false") +
-           ",\"unit\":" + JsonParseField(tag.params.unit) + ",\"point_kind\":" + JsonParseField(tag.params.pointKind) +
-           ",\"point_number\":" + JsonParseField(tag.params.pointNumber) + "}";
+Json JsonParse(const ParsedTag& tag) {
+    return {{"result", tag.result},
+            {"valid", tag.result == LUM_DONE},
+            {"unit", JsonParseField(tag.params.unit)},
+            {"point_kind", JsonParseField(tag.params.pointKind)},
+            {"point_number", JsonParseField(tag.params.pointNumber)}};
 }
 
 }  // namespace
@@ -148,27 +170,20 @@ std::string FloatText(float value) {
 }
 
 std::string IsoTime(std::int64_t timeNs) {
-    const std::int64_t nsPerSecond = 1000000000;
-    std::int64_t seconds = timeNs / nsPerSecond;
-    std::int64_t fraction = timeNs % nsPerSecond;
-    if (fraction < 0) {
-        fraction += nsPerSecond;
-        --seconds;
-    }
-    std::int64_t days = seconds / 86400;
-    std::int64_t secondOfDay = seconds % 86400;
-    if (secondOfDay < 0) {
-        secondOfDay += 86400;
-        --days;
-    }
-    std::int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    CivilFromDays(days, year, month, day);
+    using namespace std::chrono;
+    const sys_time_ns moment{nanoseconds(timeNs)};
+    const auto second = floor<seconds>(moment);
+    const auto millisecond = duration_cast<milliseconds>(moment - second).count();
+    const std::time_t calendarTime = system_clock::to_time_t(time_point_cast<system_clock::duration>(second));
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &calendarTime);
+#else
+    gmtime_r(&calendarTime, &utc);
+#endif
     char text[48];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%03uZ", static_cast<long long>(year), month, day,
-                  static_cast<unsigned>(secondOfDay / 3600), static_cast<unsigned>(secondOfDay / 60 % 60),
-                  static_cast<unsigned>(secondOfDay % 60), static_cast<unsigned>(fraction / 1000000));
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(millisecond));
     return text;
 }
 
@@ -209,45 +224,28 @@ std::string CsvLine(const ReadRecord& record) {
     return out + "\n";
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(byte));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& text) { return Json(Latin1ToUtf8(text)).dump(-1, ' ', true); }
 
 std::string JsonLine(const ReadRecord& record) {
-    std::string out =
-        "{\"time\":" + JsonString(IsoTime(record.timeNs)) + ",\"time_ns\":" + std::to_string(record.timeNs) +
-        ",\"station\":" + std::to_string(record.station) + ",\"address\":" + JsonString(record.address) +
-        ",\"unit\":" + std::to_string(record.unit) + ",\"status\":" + JsonString(OutcomeName(record.outcome)) +
-        ",\"result\":" + std::to_string(record.result) + ",\"read_seconds\":" + SecondsText(record.seconds);
+    Json line = {{"time", IsoTime(record.timeNs)},
+                 {"time_ns", record.timeNs},
+                 {"station", record.station},
+                 {"address", Latin1ToUtf8(record.address)},
+                 {"unit", record.unit},
+                 {"status", OutcomeName(record.outcome)},
+                 {"result", record.result},
+                 {"read_seconds", RoundedSeconds(record.seconds)}};
     if (record.outcome != Outcome::kOk) {
-        return out + ",\"message\":" + JsonString(record.message) + ",\"values\":null,\"labels\":null}\n";
+        line["message"] = Latin1ToUtf8(record.message);
+        line["values"] = nullptr;
+        line["labels"] = nullptr;
+        return Dump(line);
     }
-    out += ",\"values\":[";
-    for (std::size_t slot = 0; slot < record.values.size(); ++slot) {
-        if (slot > 0) out += ",";
-        const float value = record.values[slot];
-        out += std::isfinite(value) ? FloatText(value) : "null";
-    }
-    out += "],\"labels\":[";
-    for (std::size_t slot = 0; slot < record.labels.size(); ++slot) {
-        if (slot > 0) out += ",";
-        out += JsonString(record.labels[slot]);
-    }
-    return out + "]}\n";
+    Json& values = line["values"] = Json::array();
+    for (float value : record.values) values.push_back(JsonValue(value));
+    Json& labels = line["labels"] = Json::array();
+    for (const std::string& label : record.labels) labels.push_back(Latin1ToUtf8(label));
+    return Dump(line);
 }
 
 std::string InfluxLine(const ReadRecord& record) {
@@ -279,10 +277,12 @@ std::string ParseTableText(const ParseRecord& record) {
 }
 
 std::string ParseJsonLine(const ParseRecord& record) {
-    return "{\"address\":" + JsonString(record.address) + ",\"station\":" + std::to_string(record.station) +
-           ",\"translator\":" + std::to_string(record.translator) + ",\"single\":" + JsonParse(record.single) +
-           ",\"block\":" + JsonParse(record.block) +
-           ",\"block_tag\":" + (record.block.result == LUM_DONE ? "true" : "false") + "}\n";
+    return Dump({{"address", Latin1ToUtf8(record.address)},
+                 {"station", record.station},
+                 {"translator", record.translator},
+                 {"single", JsonParse(record.single)},
+                 {"block", JsonParse(record.block)},
+                 {"block_tag", record.block.result == LUM_DONE}});
 }
 
 std::string InfoText(const DriverInfo& info) {

@@ -67,6 +67,7 @@ usage)
     run "$lumhost" $arguments
     expect_status 64 "lumhost $arguments"
     expect_err "^lumhost: " "lumhost $arguments"
+    [ "$(lines err.txt)" -eq 1 ] || fail "lumhost $arguments: the usage error is not one line"
     [ -s out.txt ] && fail "lumhost $arguments: wrote to standard output"
   done
   # Help for every command, with examples; the overview lists the exit codes.

@@ -135,6 +135,43 @@ TEST(Options, UsageErrors) {
     }
 }
 
+TEST(Options, FormsOfTheCommandLine) {
+    EXPECT_EQ(Parsed({"read", "M101", "-vv"}).verbosity, 2);
+    EXPECT_EQ(Parsed({"-v", "read", "M101", "--verbose"}).verbosity, 2);
+    // Options may come before the command, and "--" ends them.
+    const Options before = Parsed({"--device", "COM3", "--format=json", "read", "--", "M101"});
+    EXPECT_EQ(before.device, "COM3");
+    EXPECT_EQ(before.format, Format::kJson);
+    EXPECT_EQ(before.address, "M101");
+    EXPECT_EQ(Parsed({"write", "C109", "--", "-2"}).value, -2.0f);
+    // A repeated option keeps its last value; --sim-option keeps each in order.
+    EXPECT_EQ(Parsed({"read", "M101", "--baud", "1200", "--baud=2400"}).baud, 2400);
+    EXPECT_EQ(
+        Parsed({"read", "M101", "--simulate", "--sim-option", "--units=2", "--sim-option=--kind=1"}).simulatorOptions,
+        (std::vector<std::string>{"--units=2", "--kind=1"}));
+}
+
+TEST(Options, UsageErrorsSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"read", "M101", "--device"}, "--device needs a value (see lumhost --help)"},
+        {{"read", "M101", "--colour=red"}, "unknown option --colour (see lumhost --help)"},
+        {{"poll", "M101", "--stdin-trigger=yes"}, "--stdin-trigger takes no value"},
+        {{"read", "M101", "--simulate=2"}, "--simulate takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)"},
+        {{"parse", "M101", "--device", "COM1"}, "--device is an option of read, poll and write, not of parse"},
+        {{"read", "M101", "M102", "--baud", "x"},
+         "--baud takes 1 to 65535 bits per second (the driver keeps the rate in 16 bits)"},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(c.arguments, options, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(Options, TimeoutUnits) {
     EXPECT_EQ(TimeoutUnitsFromMilliseconds(0), 0);
     EXPECT_EQ(TimeoutUnitsFromMilliseconds(1), 1);

@@ -76,7 +76,7 @@ TEST(Output, InfluxLineProtocol) {
 TEST(Output, JsonObjectOnOneLine) {
     const std::string line = JsonLine(OkRecord());
     EXPECT_EQ(line.rfind("{\"time\":\"2023-11-14T22:13:20.123Z\",\"time_ns\":1700000000123456789,\"station\":3,"
-                         "\"address\":\"M101\",\"unit\":1,\"status\":\"ok\",\"result\":0,\"read_seconds\":0.500,"
+                         "\"address\":\"M101\",\"unit\":1,\"status\":\"ok\",\"result\":0,\"read_seconds\":0.5,"
                          "\"values\":[null,44.2,null,",
                          0),
               0u)
@@ -90,6 +90,7 @@ TEST(Output, JsonObjectOnOneLine) {
     EXPECT_NE(failed.find("\"status\":\"line_failure\",\"result\":2"), std::string::npos);
     EXPECT_NE(failed.find("\"message\":\"no answer\",\"values\":null,\"labels\":null}"), std::string::npos);
     EXPECT_EQ(JsonString("\xe9"), "\"\\u00e9\"");
+    EXPECT_NE(line.find(",45.5,null,0,null,"), std::string::npos) << "whole values without a decimal point: " << line;
 }
 
 TEST(Output, CsvColumns) {
