@@ -46,7 +46,7 @@ std::string ExecutableDirectory() {
 // looks up as it does for any program (LD_LIBRARY_PATH, its cache, the
 // system directories).
 std::string DefaultLibraryPath() {
-    const std::string beside = ExecutableDirectory() + "libvorev.so";
+    std::string beside = ExecutableDirectory() + "libvorev.so";
     if (access(beside.c_str(), F_OK) == 0) return beside;
     return LUMHOST_DRIVER_SONAME;
 }
