@@ -1,10 +1,12 @@
 # Man pages lumhost(1) and translator-sim(1), made at build time from the
 # tools' own --help (help2man), so that they say what the built tools do.
-# Without help2man there are none (scripts/deps.sh installs it).
+# Without help2man there are none (scripts/deps.sh installs it), nor in the
+# sanitizer builds, which are never installed (and whose tools would run
+# under the sanitizers while building).
 find_program(VOREV_HELP2MAN help2man)
 find_program(VOREV_GZIP gzip)
-if(CMAKE_CROSSCOMPILING OR NOT VOREV_HELP2MAN OR NOT VOREV_GZIP)
-  message(STATUS "man pages: not made (needs help2man and gzip, and a native build)")
+if(CMAKE_CROSSCOMPILING OR VOREV_SANITIZE OR VOREV_TSAN OR NOT VOREV_HELP2MAN OR NOT VOREV_GZIP)
+  message(STATUS "man pages: not made (needs help2man and gzip, and a native build without sanitizers)")
   return()
 endif()
 
