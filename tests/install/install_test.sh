@@ -170,6 +170,7 @@ deb)
   # loader: LD_LIBRARY_PATH points it at the package's library.
   mkdir root && dpkg -x "$deb" root || fail "dpkg -x"
   check_layout root/usr "the unpacked package"
+  grep -qx 'prefix=/usr' "root/usr/$libdir/pkgconfig/vorev.pc" || fail "the package's vorev.pc does not say prefix=/usr"
   [ -x root/usr/lib/*/libvorev.so.*.* ] && fail "the package's shared library is executable"
   export LD_LIBRARY_PATH=$work/root/usr/$libdir
   run root/usr/bin/lumhost info
