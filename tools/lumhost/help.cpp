@@ -7,10 +7,16 @@ namespace {
 #define LUMHOST_NAME "KESTRO"
 #define LUMHOST_DEVICE_EXAMPLE "COM3"
 #define LUMHOST_DEFAULT_DEVICE "COM1"
+#define LUMHOST_DEFAULT_LIBRARY "the one beside KESTRO"
 #else
 #define LUMHOST_NAME "lumhost"
 #define LUMHOST_DEVICE_EXAMPLE "/dev/ttyUSB0"
 #define LUMHOST_DEFAULT_DEVICE "/dev/ttyS0"
+#define LUMHOST_DEFAULT_LIBRARY                                   \
+    "the one beside lumhost, else\n"                              \
+    "                       the installed " LUMHOST_DRIVER_SONAME \
+    ", found as the loader\n"                                     \
+    "                       finds libraries (LD_LIBRARY_PATH, its cache)"
 #endif
 
 const char kOverview[] = LUMHOST_NAME
@@ -31,7 +37,7 @@ const char kOverview[] = LUMHOST_NAME
     "  demo                 a whole session against the translator simulator\n"
     "\n"
     "common options:\n"
-    "  --library PATH       the driver library (default: the one beside " LUMHOST_NAME
+    "  --library PATH       the driver library (default: " LUMHOST_DEFAULT_LIBRARY
     ")\n"
     "  -v                   show the driver's log with its levels ([ 0] and [32])\n"
     "  -vv                  also the telegram trace (DTE: sent, DCE: received)\n"

@@ -12,7 +12,9 @@ namespace lumhost {
 // ---- library loading
 // The directory of the running executable, with a trailing separator.
 std::string ExecutableDirectory();
-// The driver library built beside the executable: libvorev.so / vorev.dll.
+// The driver library lumhost loads without --library: the one beside the
+// executable (libvorev.so / vorev.dll); on Linux, when there is none there,
+// the installed one by its soname through the loader's normal search.
 std::string DefaultLibraryPath();
 // Loads the library at `path` and returns the address of its export `name`;
 // nullptr with `error` set when either fails. The library stays loaded.

@@ -41,12 +41,22 @@ std::string ExecutableDirectory() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string DefaultLibraryPath() { return ExecutableDirectory() + "libvorev.so"; }
+// The library beside the executable when there is one (the build tree, a
+// copied bundle); else the installed one by its soname, which the loader
+// looks up as it does for any program (LD_LIBRARY_PATH, its cache, the
+// system directories).
+std::string DefaultLibraryPath() {
+    std::string beside = ExecutableDirectory() + "libvorev.so";
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return LUMHOST_DRIVER_SONAME;
+}
 
 void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error) {
-    // dlopen looks a name without a slash up in the library path; a file in
-    // the current directory is meant when the user names one.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    // dlopen looks a name without a slash up in the loader's search path:
+    // that is what the installed library's soname wants. Any other bare name
+    // is a file in the current directory, as the user named it.
+    const bool bare = path.find('/') == std::string::npos && path != LUMHOST_DRIVER_SONAME;
+    const std::string file = bare ? "./" + path : path;
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
