@@ -16,8 +16,6 @@ namespace {
 
 // Init files are a few lines; a larger file is not one to rewrite.
 constexpr std::size_t kMaxInitFile = 64 * 1024;
-// The driver reads a last line without a line end only from this length on.
-constexpr std::size_t kShortestUnendedLine = 10;
 
 // Bytes the driver drops wherever they stand in a line.
 bool Dropped(char c) {
@@ -48,37 +46,43 @@ std::vector<Line> SplitLines(const std::string& text) {
     return lines;
 }
 
-std::size_t KeptLength(const std::string& text, const Line& line) {
-    std::size_t kept = 0;
-    for (std::size_t i = line.begin; i < line.end; ++i) kept += Dropped(text[i]) ? 0 : 1;
+// A line as the driver holds it: the kept bytes, at most this many.
+constexpr std::size_t kKeptLineLength = 135;
+
+// The kept bytes of a line, cut as the driver cuts them.
+std::string KeptText(const std::string& text, const Line& line) {
+    std::string kept;
+    for (std::size_t i = line.begin; i < line.end && kept.size() < kKeptLineLength; ++i) {
+        if (!Dropped(text[i])) kept += text[i];
+    }
     return kept;
 }
 
-// The value after the line's first "=", as written and as the driver takes
-// it (the low 16 bits); `number` tells whether any digit was there.
+// The value after the first "=" of a kept line, as written and as the
+// driver takes it: the low 16 bits of a number in the 32-bit range.
 struct PlcValue {
-    bool number = false;
-    bool plain = false;  // exactly 0 or 1 as written (leading zeros and a sign aside)
+    bool number = false;   // a digit was there
+    bool plain = false;    // exactly 0 or 1 as written (leading zeros and a sign aside)
+    bool illegal = false;  // outside the 32-bit range: the driver takes kind 0
     unsigned driverValue = 0;
 };
 
-PlcValue ValueAfter(const std::string& text, std::size_t from, std::size_t end) {
-    std::string kept;
-    for (std::size_t i = from; i < end; ++i) {
-        if (!Dropped(text[i])) kept += text[i];
-    }
+PlcValue ValueAfter(const std::string& kept, std::size_t from) {
     PlcValue value;
-    std::size_t i = 0;
+    std::size_t i = from;
     const bool negative = i < kept.size() && kept[i] == '-';
     if (i < kept.size() && (kept[i] == '-' || kept[i] == '+')) ++i;
-    unsigned low = 0;
+    constexpr unsigned long long kLimit = 1ull << 31;
+    unsigned long long magnitude = 0;
     std::string significant;
     for (; i < kept.size() && Digit(kept[i]); ++i) {
         value.number = true;
-        low = (low * 10 + static_cast<unsigned>(kept[i] - '0')) & 0xFFFFu;
+        if (magnitude <= kLimit) magnitude = magnitude * 10 + static_cast<unsigned>(kept[i] - '0');
         if (!significant.empty() || kept[i] != '0') significant += kept[i];
     }
-    value.driverValue = negative ? (0x10000u - low) & 0xFFFFu : low;
+    value.illegal = magnitude > kLimit || (!negative && magnitude == kLimit);
+    const unsigned low = static_cast<unsigned>(magnitude & 0xFFFFu);
+    value.driverValue = value.illegal ? 2 : (negative ? (0x10000u - low) & 0xFFFFu : low);
     value.plain = value.number && (significant.empty() || (significant == "1" && !negative));
     return value;
 }
@@ -170,10 +174,11 @@ int TranslatorOfText(const std::string& text, const std::string& fileName, std::
     std::size_t number = 0;
     for (const Line& line : SplitLines(text)) {
         ++number;
-        if (!line.ended && KeptLength(text, line) < kShortestUnendedLine) break;
-        const std::size_t equals = text.find('=', line.begin);
-        if (equals == std::string::npos || equals >= line.end) continue;
-        const PlcValue value = ValueAfter(text, equals + 1, line.end);
+        const std::string kept = KeptText(text, line);
+        if (!line.ended && kept.empty()) break;
+        const std::size_t equals = kept.find('=');
+        if (equals == std::string::npos) continue;
+        const PlcValue value = ValueAfter(kept, equals + 1);
         if (value.driverValue == 1) translator = 1;
         if (value.plain) continue;
         const int taken = value.driverValue == 1 ? 1 : 0;

@@ -19,17 +19,16 @@ const char* TranslatorName(int translator);
 
 // The kind the driver takes from an init file's text, read by its rules:
 // every line holding "=" is a Plc Address line (whatever stands before the
-// "="), blanks and control characters count nowhere, the last line without a
-// line end only when it has 10 or more other characters, and the kind is 1
-// when any line says 1. Each Plc Address line whose value is not plainly 0
+// "="), blanks and control characters count nowhere, a line is cut after 135
+// other characters, and the kind is 1 when any line says 1. Each Plc Address line whose value is not plainly 0
 // or 1 adds a warning naming `fileName`, its line and what the driver makes
 // of it.
 int TranslatorOfText(const std::string& text, const std::string& fileName, std::vector<std::string>& warnings);
 
 // `text` with the value of every Plc Address line set to `translator`, every
 // other byte kept: names, comments, other lines and their line ends. The last
-// line gets a line end if it had none (the driver could skip it otherwise);
-// a file without a Plc Address line gets one at its end. `newLineEnd` ends
+// line gets a line end if it had none; a file without a Plc Address line
+// gets one at its end. `newLineEnd` ends
 // the lines added when the text has no line end of its own to copy.
 std::string WithPlcAddress(const std::string& text, int translator, const std::string& newLineEnd);
 

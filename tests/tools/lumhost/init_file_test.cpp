@@ -125,7 +125,7 @@ TEST_F(InitFileTest, PlcAddressesTheDriverDoesNotTakeAreWarnedAbout) {
 // The kind the driver takes from a file, and which lines are warned about.
 TEST(InitFileText, ReadAsTheDriverReadsIt) {
     struct Case {
-        const char* text;
+        std::string text;
         int translator;
         std::vector<int> warnedLines;
     };
@@ -134,14 +134,15 @@ TEST(InitFileText, ReadAsTheDriverReadsIt) {
         {"Plc Address = 1\r\n", 1, {}},
         {"Plc Address = 0\r\n", 0, {}},
         {"", 0, {}},
-        {"XL=1", 0, {}},                 // a last line without a line end needs 10 characters
-        {"Plc Address = 1", 1, {}},      // 12 of them
+        {"XL=1", 1, {}},                 // a last line without a line end counts too
         {"P l c = 1\n", 1, {}},          // blanks count nowhere
         {"Plc Address = +01\n", 1, {}},  // a sign and leading zeros are still 1
         {"# comment\nPlc Address = 1\nPlc Address = 0\n", 1, {}},
         {"Plc Address = 2\n", 0, {1}},
         {"Plc Address = -1\n", 0, {1}},
-        {"Plc Address = 65537\n", 1, {1}},  // only the low 16 bits count
+        {"Plc Address = 65537\n", 1, {1}},                        // only the low 16 bits count
+        {"Plc Address = 2147483649\n", 0, {1}},                   // beyond the 32-bit range: illegal
+        {"Plc Address" + std::string(130, '_') + "=1\n", 0, {}},  // cut after 135 characters
         {"Plc Address =\nPlc Address = x\n", 0, {1, 2}},
         {"# site A\nPlc Address = 10\nPlc Address = 1\n", 1, {2}},
     };
