@@ -15,7 +15,7 @@ const char kInitFileLineEnd[] = "\n";
 namespace {
 
 // Init files are a few lines; a larger file is not one to rewrite.
-constexpr std::size_t kMaxInitFile = 64 * 1024;
+constexpr std::size_t kMaxInitFile = std::size_t{64} * 1024;
 
 // Bytes the driver drops wherever they stand in a line.
 bool Dropped(char c) {
@@ -210,10 +210,7 @@ std::string WithPlcAddress(const std::string& text, int translator, const std::s
             bool signAllowed = true;
             while (i < line.end && text[i] != '\r') {
                 const char c = text[i];
-                if (Digit(c)) {
-                    signAllowed = false;
-                    valueEnd = i + 1;
-                } else if (signAllowed && (c == '+' || c == '-')) {
+                if (Digit(c) || (signAllowed && (c == '+' || c == '-'))) {
                     signAllowed = false;
                     valueEnd = i + 1;
                 } else if (!Dropped(c)) {
