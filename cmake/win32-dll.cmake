@@ -36,3 +36,9 @@ set_target_properties(vorev PROPERTIES
   OUTPUT_NAME vorev
   IMPORT_PREFIX ""
   LINK_DEPENDS "${VOREV_EXPORTS_DEF};${VOREV_KESTRO_IMPLIB}")
+
+# Version information, and no debug data in a release build: the static
+# runtime's debug sections would otherwise come along.
+include(${PROJECT_SOURCE_DIR}/cmake/win32-version.cmake)
+vorev_version_resource(vorev vorev.dll DLL "vorev chiller driver for YORK TALK comms TRANSLATOR and TRANSLATOR XL")
+target_link_options(vorev PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)

@@ -2,7 +2,9 @@
 # Checks the Win32 driver's export and import tables.
 #   scripts/check-dll.sh BUILD_DIR
 # BUILD_DIR/vorev.dll must be a PE32 i386 DLL that exports exactly one name,
-# LumMain, imports err from KESTRO.exe, and needs no MinGW runtime DLL.
+# LumMain, imports err from KESTRO.exe, needs no MinGW runtime DLL, and
+# carries version information with the project's version (from the build's
+# CMakeCache.txt); in a Release or MinSizeRel build it has no debug data.
 # Prints PASS/FAIL per check; the last line is "N passed, M failed". Exits
 # non-zero when a check fails. OBJDUMP overrides the objdump used.
 set -u
@@ -12,7 +14,8 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 
-dll="$1/vorev.dll"
+build_dir="$1"
+dll="$build_dir/vorev.dll"
 objdump="${OBJDUMP:-i686-w64-mingw32-objdump}"
 passed=0
 failed=0
@@ -80,4 +83,26 @@ check "PE32 i386 DLL image" is_pe32_i386_dll
 check "export table holds exactly one name, LumMain (names: $(printf '%s' "$exports" | tr '\n' ' ' | sed 's/ $//'); address table entries: $export_slots)" exports_only_lummain
 check "imports err from KESTRO.exe" imports_err_from_kestro
 check "no MinGW runtime DLL imported (imports from: $(printf '%s' "$import_dlls" | tr '\n' ' '))" no_mingw_runtime
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt" 2>/dev/null | head -n 1; }
+project_version=$(cache_value CMAKE_PROJECT_VERSION)
+build_type=$(cache_value CMAKE_BUILD_TYPE)
+sections="$("$objdump" -h "$dll" 2>&1)"
+# The string table of VERSIONINFO is UTF-16: each name is followed by its value.
+version_value() { strings -el -n 1 "$dll" | grep -A1 -x "$1" | sed -n 2p; }
+has_version_info() {
+    printf '%s\n' "$sections" | grep -Eq '[[:space:]]\.rsrc[[:space:]]' &&
+        [ -n "$project_version" ] &&
+        [ "$(version_value FileVersion)" = "$project_version" ] &&
+        [ "$(version_value ProductVersion)" = "$project_version" ] &&
+        [ "$(version_value OriginalFilename)" = "vorev.dll" ]
+}
+no_debug_data() {
+    ! printf '%s\n' "$sections" | grep -Eq '[[:space:]]\.debug'
+}
+check "version information: FileVersion and ProductVersion $project_version, OriginalFilename vorev.dll (found: $(version_value FileVersion))" has_version_info
+case "$build_type" in
+Release | MinSizeRel) check "no debug data in a $build_type build (no .debug sections)" no_debug_data ;;
+*) echo "SKIP: no debug data: a $build_type build keeps it" ;;
+esac
 summary

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Runs the 32-bit driver vorev.dll under Wine, loaded by the test host
 # KESTRO.exe, against the Linux translator simulator on a pseudo-terminal that
-# the Wine prefix maps as COM7.
+# the Wine prefix maps as COM7; then the user-facing KESTRO.exe of the Windows
+# bundle as a user runs it, through COM3 and COM12
+# (tests/tools/kestro/kestro_test.sh).
 #   scripts/wine-test.sh BUILD_DIR LINUX_BUILD_DIR
-# BUILD_DIR: the MinGW i686 build (BUILD_DIR/wine/KESTRO.exe and vorev.dll).
-# LINUX_BUILD_DIR: the Linux build that holds translator-sim.
+# BUILD_DIR: the MinGW i686 build (BUILD_DIR/wine/KESTRO.exe and vorev.dll,
+# and the bundle vorev-VERSION-win32.zip).
+# LINUX_BUILD_DIR: the Linux build that holds translator-sim and libvorev.so.
 # Installs Debian's wine and wine32:i386 when they are missing (needs root).
 # Prints PASS/FAIL/SKIP per check; the last line is "N passed, M failed".
 # Exits non-zero when a check fails or the run does not finish within
-# VOREV_WINE_TIME_LIMIT seconds (default 300; the package install has its own
+# VOREV_WINE_TIME_LIMIT seconds (default 420; the package install has its own
 # bound and is not counted).
 set -uo pipefail
 
@@ -17,7 +20,7 @@ if [ $# -ne 2 ]; then
     exit 2
 fi
 
-time_limit="${VOREV_WINE_TIME_LIMIT:-300}"
+time_limit="${VOREV_WINE_TIME_LIMIT:-420}"
 wine_call_limit=90   # one KESTRO.exe run; the slowest takes about 20 s
 boot_limit=180       # first-time prefix creation
 
@@ -276,6 +279,24 @@ for kind in 0 1; do
     fi
     stop_simulator
 done
+
+# The user-facing KESTRO.exe, unpacked from the bundle, in the same prefix.
+echo
+echo "=== KESTRO.exe of the Windows bundle, as a user runs it"
+kestro_log="$run_dir/kestro.log"
+started=$(date +%s)
+bash "$(dirname "${BASH_SOURCE[0]}")/../tests/tools/kestro/kestro_test.sh" "$build_dir" "$linux_build_dir" \
+    "$run_dir/kestro" </dev/null 2>&1 | tee "$kestro_log"
+kestro_counts=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$kestro_log" | tail -n 1)
+if [ -z "$kestro_counts" ]; then
+    fail "the KESTRO.exe checks ran to their end"
+else
+    passed=$((passed + ${kestro_counts%% passed*}))
+    k_failed=${kestro_counts#*passed, }
+    failed=$((failed + ${k_failed%% failed}))
+    while IFS= read -r line; do failures+=("KESTRO.exe: ${line#FAIL }"); done < <(grep '^FAIL' "$kestro_log")
+    echo "($(($(date +%s) - started)) s)"
+fi
 
 echo
 [ $skipped -gt 0 ] && echo "$skipped cases skipped (what Wine cannot show; reasons above)"

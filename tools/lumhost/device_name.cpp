@@ -62,10 +62,18 @@ DeviceName FitPosix(const std::string& requested, const std::string& canonical) 
 DeviceName FitWin32(const std::string& requested) {
     DeviceName result;
     std::string number;
-    if (IsComName(requested, number) && number.size() >= 2 && number != "00" && number[0] != '0') {
+    // The DOS form with a colon (COM3:, COM12:) names the same port.
+    const bool colon = requested.size() > 1 && requested.back() == ':';
+    const std::string port = colon ? requested.substr(0, requested.size() - 1) : requested;
+    if (IsComName(port, number) && number[0] != '0') {
         result.ok = true;
-        result.name = "\\\\.\\COM" + number;
-        result.note = requested + " is opened as " + result.name;
+        if (number.size() >= 2) {
+            // Only COM1 to COM9 are reserved names; higher ports need the device namespace.
+            result.name = "\\\\.\\COM" + number;
+            result.note = requested + " is opened as " + result.name;
+        } else {
+            result.name = "COM" + number;
+        }
         return result;
     }
     if (requested.size() <= kMaxDeviceName) {

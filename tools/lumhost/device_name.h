@@ -21,8 +21,9 @@ struct DeviceName {
 // file it names (`canonical`, empty when it does not exist): that path if
 // it fits, else its bare name when it lies directly under /dev/. Nothing is
 // created on the way.
-// Windows: COM10 and up become \\.\COMn, the form CreateFile needs for them;
-// other names must fit.
+// Windows: COMn and COMn: (any case) become COMn for COM1 to COM9 and
+// \\.\COMn from COM10 up, the form CreateFile needs for them; other names
+// must fit.
 DeviceName FitDeviceName(const std::string& requested, const std::string& canonical, DeviceNaming naming);
 
 // The same with the canonical path taken from the file system.

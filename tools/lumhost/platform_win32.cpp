@@ -4,9 +4,12 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "library_image.h"
 #include "platform.h"
 
 namespace lumhost {
@@ -24,17 +27,97 @@ std::string ExecutableDirectory() {
 
 std::string DefaultLibraryPath() { return ExecutableDirectory() + "vorev.dll"; }
 
+namespace {
+
+std::string SystemMessage(DWORD error) {
+    char text[512] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text, sizeof text, nullptr);
+    std::string message(text, length < sizeof text ? length : 0);
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return (message.empty() ? std::string("system error") : message) + " (error " + std::to_string(error) + ")";
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(a[i])));
+        const char y = b[i] == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(b[i])));
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string ExecutableName() {
+    char self[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return "KESTRO.exe";
+    return FileNameOf(std::string(self, length));
+}
+
+// Why `path` is no library to load, or empty when it may be: missing, not a
+// file, or not a 32-bit Windows DLL by its headers.
+std::string LibraryFileProblem(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            if (SameFolder(FolderOf(path), ExecutableDirectory())) {
+                return "not found beside the program: place " + FileNameOf(path) + " in " + ExecutableDirectory() +
+                       ", the folder of " + ExecutableName();
+            }
+            return "not found: " + path + " does not exist";
+        }
+        return "cannot be read: " + SystemMessage(error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "not a 32-bit Windows DLL: it is a folder";
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "cannot be read: " + SystemMessage(GetLastError());
+    std::string head(kImageHeadSize, '\0');
+    head.resize(std::fread(&head[0], 1, head.size(), file));
+    std::fclose(file);
+    const std::string problem = Win32DllProblem(head);
+    if (!problem.empty()) return "not a 32-bit Windows DLL: it is " + problem;
+    return std::string();
+}
+
+}  // namespace
+
 void* LoadLibraryEntry(const std::string& path, const char* name, std::string& error) {
-    // The driver imports err from KESTRO.exe: the loader binds it to this
-    // executable, which must carry that name.
+    error = LibraryFileProblem(path);
+    if (!error.empty()) return nullptr;
+    // No message boxes from the loader: this is a console program.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) {
-        error = "LoadLibrary failed with error " + std::to_string(GetLastError());
+        const DWORD failure = GetLastError();
+        error = "the system could not load it: " + SystemMessage(failure);
+        // The driver imports err from KESTRO.exe: the loader binds it to this
+        // executable only when it carries that name.
+        const std::string self = ExecutableName();
+        if ((failure == ERROR_MOD_NOT_FOUND || failure == ERROR_PROC_NOT_FOUND) &&
+            _stricmp(self.c_str(), "KESTRO.exe") != 0) {
+            error +=
+                "; the driver takes its log function from a program named KESTRO.exe, and this one is named " + self;
+        }
         return nullptr;
     }
     FARPROC entry = GetProcAddress(module, name);
     if (entry == nullptr) {
-        error = path + " does not export " + name;
+        error = std::string("it lacks ") + name + ": a Windows DLL, but not the vorev driver";
         FreeLibrary(module);
         return nullptr;
     }
@@ -162,22 +245,6 @@ std::string CurrentDirectory() {
 }
 
 // ---- devices
-
-namespace {
-
-std::string SystemMessage(DWORD error) {
-    char text[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        text, sizeof text, nullptr);
-    std::string message(text, length < sizeof text ? length : 0);
-    while (!message.empty() &&
-           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
-        message.pop_back();
-    }
-    return (message.empty() ? std::string("system error") : message) + " (error " + std::to_string(error) + ")";
-}
-
-}  // namespace
 
 DeviceCheck CheckDevice(const std::string& name) {
     DeviceCheck check;

@@ -58,12 +58,17 @@ TEST(DeviceName, Win32ComNames) {
     };
     const Case cases[] = {
         {"COM7", "COM7"},
+        {"com7", "COM7"},
+        {"COM3:", "COM3"},
         {"COM12", "\\\\.\\COM12"},
+        {"COM12:", "\\\\.\\COM12"},
+        {"com123:", "\\\\.\\COM123"},
         {"com255", "\\\\.\\COM255"},
         {"\\\\.\\COM12", "\\\\.\\COM12"},
         {"NUL", "NUL"},
         {"COM10000", "COM10000"},  // too long as \\.\COM10000: left for the system to refuse
         {"\\\\.\\COM12345", nullptr},
+        {"COM12345678:", nullptr},
     };
     for (const Case& c : cases) {
         const DeviceName fitted = FitDeviceName(c.requested, "", DeviceNaming::kWin32);
