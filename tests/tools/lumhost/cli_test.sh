@@ -200,14 +200,16 @@ long-device-csv)
   ;;
 
 line-failure)
-  # The translator never answers the list telegram: line failure, status 2.
+  # The translator answers the logon but never the list telegram: line
+  # failure, status 2; the line works, so the unit and the kind are to check.
   run "$lumhost" read M101 --simulate --sim-option=--fault=list:silent --timeout-ms 100 --format json
   expect_status 2 "read with a silent translator"
   check_json_lines "line failure record" \
-    'r = records[0]; assert r["status"] == "line_failure" and r["result"] == 2 and "check the cable" in r["message"]'
+    'r = records[0]; assert r["status"] == "line_failure" and r["result"] == 2 and "no answer to the list telegram" in r["message"]'
   expect_err "driver log of BlockRead M101:" "the failed call shows its driver log"
   expect_err "rc 2" "the driver's own failure line"
-  expect_err "check the cable to .*the baud rate \(9600\).*translator kind" "what to check"
+  expect_err "no answer to the list telegram for unit 1 .*check the unit number and the translator kind .*--timeout-ms" \
+    "what to check"
   ;;
 
 write-refused)
@@ -325,6 +327,49 @@ device-faults)
   exec 7>&-
   wait "$holder"
   grep -q "poll M101: 0 reads" hold.err || fail "the holding poll did not end cleanly: $(cat hold.err)"
+  ;;
+
+# ---- What the translator answered, and which step failed.
+
+translator-answers)
+  # A unit the translator does not have: its own words, and the unit to check.
+  run "$lumhost" read M501 --simulate --sim-option=--units=2 --timeout-ms 100 --format json
+  expect_status 2 "read of a unit the translator does not have"
+  check_json_lines "unit not responding" \
+    'r = records[0]; assert r["status"] == "line_failure" and "UNIT 05 NOT RESPONDING" in r["message"]'
+  expect_err "^lumhost: reading M501 failed \(result 2\): the translator answered the list telegram for unit 5 \(\"list f02,s05\"\) with \"UNIT 05 NOT RESPONDING\": check the unit number" \
+    "unit not responding"
+  expect_err "^  \[32\] VorEV: BlockRead\(\) 'List f02' Failed\. Tag 'M501' Blocksize 84 rc 2$" "the driver's own line, unchanged"
+  grep -q "check the cable" err.txt && fail "unit not responding: blamed on the cable"
+
+  # A wrong password is answered with the length of a right one; the driver
+  # goes on and fails at the link. The password is the cause.
+  run "$lumhost" read M0101 --simulate 1 --sim-option=--password=3 --timeout-ms 100
+  expect_status 2 "read with a wrong password"
+  expect_err "^lumhost: reading M0101 failed \(result 2\): the translator answered the logon password with \"INVALID PASSWORD / YOU ARE LOGGED OFF\": check .*password" \
+    "wrong password"
+
+  # Nothing at all comes back: the cable, the port, the baud rate.
+  run "$lumhost" read M101 --simulate --sim-option=--fault=access:silent --timeout-ms 100
+  expect_status 2 "read from a silent translator"
+  expect_err "^lumhost: reading M101 failed \(result 2\): no answer at all to the logon \(\"access\"\): check the cable to .*, that it is the translator's port, and the baud rate \(9600\)$" \
+    "silent translator"
+  ;;
+
+translator-refuses-write)
+  # The translator's own refusal of a value is told as such, not as a line fault.
+  run "$lumhost" write C109 12345 --simulate 0 --timeout-ms 100
+  expect_status 2 "write of a setpoint the translator refuses"
+  expect_err '^lumhost: the translator refused 12345 for C109: it answered "SETPOINT VALUE OUT OF RANGE"$' \
+    "setpoint out of range"
+  grep -q "check the cable" err.txt && fail "setpoint out of range: blamed on the cable"
+  [ -s out.txt ] && fail "setpoint out of range: a confirmation on standard output"
+
+  # A refused link password on a TRANSLATOR XL stops the write before it is sent.
+  run "$lumhost" write C101 on --simulate 1 --sim-option=--link-password=zzz --timeout-ms 100
+  expect_status 2 "write with a refused link password"
+  expect_err "^lumhost: writing 1 to C101 failed: the translator answered the chiller link's password with \"INVALID LINK PASSWORD / LINK REFUSED\"" \
+    "link password refused"
   ;;
 
 *)
