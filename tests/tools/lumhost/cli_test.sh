@@ -372,6 +372,44 @@ translator-refuses-write)
     "link password refused"
   ;;
 
+simulator-start)
+  # A simulator that cannot start says why, with its own exit code (5), and
+  # never as a device failure. lumhost runs from a directory of its own here,
+  # where each case puts a different translator-sim beside it.
+  mkdir -p bin
+  cp "$lumhost" bin/lumhost
+  starts=(
+    "none|there is no .*/bin/translator-sim \(build the target translator-sim\)"
+    "not-executable|.*/bin/translator-sim is not a program this user may run"
+    "not-a-program|cannot run .*/bin/translator-sim: Exec format error"
+    "exits|it ended with exit status 3 before naming its device"
+    "killed|it was ended by signal 9 before naming its device"
+    "other-line|its first line was \"listening\", not \"device: PATH\""
+    "closes-output|it closed its standard output before naming its device"
+    "silent|it named no device within 10 s"
+  )
+  for start in "${starts[@]}"; do
+    IFS='|' read -r kind message <<<"$start"
+    rm -f bin/translator-sim
+    case $kind in
+    none) ;;
+    not-executable) printf '#!/bin/sh\nexit 0\n' >bin/translator-sim ;;
+    not-a-program) printf 'no program\n' >bin/translator-sim && chmod +x bin/translator-sim ;;
+    exits) printf '#!/bin/sh\necho "translator-sim: no such option" >&2\nexit 3\n' >bin/translator-sim ;;
+    killed) printf '#!/bin/sh\nkill -9 $$\n' >bin/translator-sim ;;
+    other-line) printf '#!/bin/sh\necho listening\nwhile read -r line; do :; done\n' >bin/translator-sim ;;
+    closes-output) printf '#!/bin/sh\nexec >&-\nwhile read -r line; do :; done\n' >bin/translator-sim ;;
+    silent) printf '#!/bin/sh\nwhile read -r line; do :; done\n' >bin/translator-sim ;;
+    esac
+    case $kind in exits | killed | other-line | closes-output | silent) chmod +x bin/translator-sim ;; esac
+    run bin/lumhost read M101 --simulate --library "$build/libvorev.so"
+    expect_status 5 "simulator that $kind"
+    expect_err "^lumhost: cannot start the translator simulator: $message" "simulator that $kind"
+    grep -q "cannot open" err.txt && fail "simulator that $kind: told as a device failure"
+    [ "$kind" = exits ] && expect_err "^translator-sim: no such option$" "the simulator's own message"
+  done
+  ;;
+
 *)
   echo "unknown case $case_name"
   exit 2
