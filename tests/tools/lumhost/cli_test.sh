@@ -410,6 +410,34 @@ simulator-start)
   done
   ;;
 
+device-permission)
+  # A device the user may not open: the group to join, or the owner who alone
+  # may. Root opens any device, so the read runs as nobody.
+  if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || ! getent group dialout >/dev/null; then
+    echo "SKIP: needs root, setpriv and a group dialout"
+    exit 77
+  fi
+  coproc SIM { exec "$build/translator-sim" --exit-on-stdin-eof; }
+  read -r -t 10 announce <&"${SIM[0]}" || announce=""
+  device=${announce#device: }
+  [ -n "$device" ] || { fail "the simulator named no device"; exit 1; }
+  ln -sfn "$device" ./tv
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chgrp dialout "$device" && chmod 0660 "$device"
+  run "${as_nobody[@]}" "$lumhost" read M101 --device ./tv
+  expect_status 3 "read of a device of the group dialout"
+  expect_err "^lumhost: \./tv \($device\): permission denied: the device belongs to the group dialout$" "group device"
+  expect_err '^lumhost: add your user to the group dialout \(sudo usermod -aG dialout \$USER\), then log in again$' \
+    "group device: the hint"
+  chmod 0600 "$device"
+  run "${as_nobody[@]}" "$lumhost" read M101 --device ./tv
+  expect_status 3 "read of a device only its owner may open"
+  expect_err "^lumhost: \./tv \($device\): permission denied: only its owner, root, may open it$" "owner's device"
+  expect_err "^lumhost: serial devices are usually given to the group dialout: add your user to it" "owner's device: the hint"
+  eval "exec ${SIM[1]}>&-"
+  wait "$SIM_PID" 2>/dev/null
+  ;;
+
 *)
   echo "unknown case $case_name"
   exit 2
