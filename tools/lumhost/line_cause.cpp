@@ -8,7 +8,12 @@ namespace {
 
 constexpr std::size_t kShownLines = 3;
 constexpr std::size_t kShownCharacters = 120;
-constexpr char kRefusalMark[] = "INVALID";  // "INVALID PASSWORD", "INVALID LINK PASSWORD"
+// Words of a translator that refuses. A reply of the length the driver waits
+// for passes with it whatever it says ("INVALID PASSWORD" has the length of
+// the welcome, a cut "COMMAND NOT RECOGNISED" that of "ACCESS ACCEPTED"), so
+// these words make the step the cause, not a later one that failed for it.
+constexpr const char* kRefusalWords[] = {"INVALID",      "NOT RECOGN", "NOT RESPOND", "REFUSED",
+                                         "LOG ON FIRST", "NOT ANSWER", "OUT OF RANGE"};
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -38,7 +43,9 @@ std::size_t ExpectedLength(ExchangeStep step) {
 bool ReplyFailed(ExchangeStep step, const std::string& reply) {
     const std::size_t expected = ExpectedLength(step);
     if (expected != 0 && reply.size() != expected) return true;
-    if (Contains(reply, kRefusalMark)) return true;
+    for (const char* words : kRefusalWords) {
+        if (Contains(reply, words)) return true;
+    }
     if (step == ExchangeStep::kLogon && !Contains(reply, "PLEASE ENTER PASSWORD")) return true;
     if (step == ExchangeStep::kList && !Contains(reply, "MONITOR UNIT")) return true;
     return false;
@@ -91,7 +98,7 @@ std::string WrongAnswerHint(const LineCause& cause, const LineSettings& line) {
     const std::string kind =
         "the translator kind (the station is set up for a " + line.translator + ": --translator 0|1)";
     switch (cause.step) {
-        case ExchangeStep::kAccess:
+        case ExchangeStep::kAccess: return kind;  // "access" takes no password
         case ExchangeStep::kLogon:
         case ExchangeStep::kPassword: return kind + " and the translator's logon password";
         case ExchangeStep::kOpenLink:

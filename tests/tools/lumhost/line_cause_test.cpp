@@ -42,6 +42,7 @@ const std::vector<std::string> kUnitNotResponding{"DCE: <Lf><Cr>UNIT 05 NOT RESP
 const std::vector<std::string> kPasswordPrompt{"DCE: <Lf><Cr>PLEASE ENTER PASSW ", "DCE: ORD "};
 const std::vector<std::string> kInvalidPassword{"DCE: <Lf><Cr>INVALID PASSWORD<Lf><Cr>",
                                                 "DCE: YOU ARE LOGGED OFF<Lf><Cr>", "DCE: * "};
+const std::vector<std::string> kCutNotRecognised{"DCE: <Lf><Cr>COMMAND NOT RECOGN "};
 const std::vector<std::string> kPleaseLogOn{"DCE: <Lf><Cr>PLEASE LOG ON FIRS ", "DCE: T<Lf><Cr>* "};
 
 const LineSettings kLine{"/dev/ttyS0", 9600, "YORK TALK comms TRANSLATOR"};
@@ -158,6 +159,12 @@ TEST(LineCause, TellsWhichStepFailedAndHow) {
          "the translator answered the logon password with \"INVALID PASSWORD / YOU ARE LOGGED OFF\": check the "
          "translator kind (the station is set up for a YORK TALK comms TRANSLATOR: --translator 0|1) and the "
          "translator's logon password"},
+        // Another kind of translator: the right length, but a refusal.
+        {"access to a translator of the other kind",
+         Joined({Exchange(access, &kCutNotRecognised), Exchange(list, &kPleaseLogOn)}), ExchangeStep::kAccess,
+         AnswerKind::kWords,
+         "the translator answered the logon (\"access\") with \"COMMAND NOT RECOGN\": check the translator kind (the "
+         "station is set up for a YORK TALK comms TRANSLATOR: --translator 0|1)"},
         {"a logon answered without the password prompt", Exchange(logon, &kPleaseLogOn), ExchangeStep::kLogon,
          AnswerKind::kWords,
          "the translator answered the logon (\"logon\") with \"PLEASE LOG ON FIRST\": check the translator kind (the "
