@@ -40,9 +40,16 @@ std::size_t ExpectedLength(ExchangeStep step) {
     return 0;
 }
 
+AnswerKind ReadAnswerOnly(const std::string& reply) {
+    std::string words;
+    return ReadAnswer(reply, words);
+}
+
 bool ReplyFailed(ExchangeStep step, const std::string& reply) {
     const std::size_t expected = ExpectedLength(step);
     if (expected != 0 && reply.size() != expected) return true;
+    // At another baud rate even the right number of bytes can arrive.
+    if (ReadAnswerOnly(reply) == AnswerKind::kUnreadable) return true;
     for (const char* words : kRefusalWords) {
         if (Contains(reply, words)) return true;
     }

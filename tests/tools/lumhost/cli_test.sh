@@ -372,6 +372,21 @@ translator-refuses-write)
     "link password refused"
   ;;
 
+scripted-answers)
+  # Bytes that are no text: the line settings differ from the translator's.
+  coproc PEER { exec "$build/scripted-translator" 'access=\x80\xfe\x9f\x11\x8c\xf0\x03\xa5\x80\xfe\x9f\x11\x8c\xf0\x03\xa5\xc1\xd2\xe3\xf4'; }
+  read -r -t 10 announce <&"${PEER[0]}" || announce=""
+  device=${announce#device: }
+  [ -n "$device" ] || { fail "the scripted translator named no device"; exit 1; }
+  ln -sfn "$device" ./tp
+  run "$lumhost" read M101 --device ./tp --timeout-ms 100
+  expect_status 2 "read from a translator at another baud rate"
+  expect_err "^lumhost: reading M101 failed \(result 2\): an unreadable answer to the logon \(\"access\"\): check the baud rate \(9600\), the data bits, the parity and the stop bits" \
+    "unreadable answer"
+  eval "exec ${PEER[1]}>&-"
+  wait "$PEER_PID" 2>/dev/null
+  ;;
+
 simulator-start)
   # A simulator that cannot start says why, with its own exit code (5), and
   # never as a device failure. lumhost runs from a directory of its own here,

@@ -124,6 +124,10 @@ TEST(LineCause, TellsWhichStepFailedAndHow) {
     const std::vector<std::string> password{"DTE: 7<Cr>"};
     const std::vector<std::string> openLink{"DTE: open link 00,01<Cr>"};
     const std::vector<std::string> garbled{"DCE: <Nul>\x80\x81\x82\xff "};
+    const std::vector<std::string> garbledTwenty{
+        "DCE: \x80\x81\x82\xff"
+        "AB\x80\x81\x82\xff\x80\x81\x82\xff\x80\x81\x82\xff"
+        "CD "};
     struct Case {
         const char* what;
         std::vector<std::string> log;
@@ -136,6 +140,10 @@ TEST(LineCause, TellsWhichStepFailedAndHow) {
          "no answer at all to the logon (\"access\"): check the cable to /dev/ttyS0, that it is the translator's port, "
          "and the baud rate (9600)"},
         {"garbled", Exchange(access, &garbled), ExchangeStep::kAccess, AnswerKind::kUnreadable,
+         "an unreadable answer to the logon (\"access\"): check the baud rate (9600), the data bits, the parity and "
+         "the stop bits against the translator's"},
+        {"garbled, of the right length", Joined({Exchange(access, &garbledTwenty), Exchange(list, &kNothing)}),
+         ExchangeStep::kAccess, AnswerKind::kUnreadable,
          "an unreadable answer to the logon (\"access\"): check the baud rate (9600), the data bits, the parity and "
          "the stop bits against the translator's"},
         {"a unit the translator does not have",
