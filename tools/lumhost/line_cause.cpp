@@ -1,7 +1,6 @@
 #include "line_cause.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace lumhost {
 namespace {
@@ -76,7 +75,7 @@ int ListedUnit(const std::string& sent) {
     if (at == std::string::npos) return -1;
     const std::string digits = sent.substr(at + 2, 2);
     if (digits.size() != 2 || digits[0] < '0' || digits[0] > '9' || digits[1] < '0' || digits[1] > '9') return -1;
-    return std::atoi(digits.c_str());
+    return (digits[0] - '0') * 10 + (digits[1] - '0');
 }
 
 std::string WhatWasSent(const LineCause& cause) {
@@ -102,8 +101,7 @@ std::string WhatWasSent(const LineCause& cause) {
 
 // What to check when the translator answered, but not as it should.
 std::string WrongAnswerHint(const LineCause& cause, const LineSettings& line) {
-    const std::string kind =
-        "the translator kind (the station is set up for a " + line.translator + ": --translator 0|1)";
+    std::string kind = "the translator kind (the station is set up for a " + line.translator + ": --translator 0|1)";
     switch (cause.step) {
         case ExchangeStep::kAccess: return kind;  // "access" takes no password
         case ExchangeStep::kLogon:
@@ -182,7 +180,10 @@ AnswerKind ReadAnswer(const std::string& reply, std::string& words) {
         for (char c : reply)
             words += c == '\r' ? std::string("<Cr>") : c == '\n' ? std::string("<Lf>") : std::string(1, c);
     }
-    if (words.size() > kShownCharacters) words = words.substr(0, kShownCharacters) + "...";
+    if (words.size() > kShownCharacters) {
+        words.resize(kShownCharacters);
+        words += "...";
+    }
     return AnswerKind::kWords;
 }
 

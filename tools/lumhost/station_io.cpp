@@ -32,7 +32,8 @@ LineSettings SettingsOf(const HostSession& session) {
 std::string ReplyBufferText(const HostSession& session) {
     const char* rx = session.station.context->rx;
     std::string text;
-    for (std::size_t i = 0; i < kWriteReplyLength && i < sizeof session.station.context->rx && rx[i] != '\0'; ++i) {
+    static_assert(kWriteReplyLength <= sizeof StationContext::rx, "the reply fits the buffer");
+    for (std::size_t i = 0; i < kWriteReplyLength && rx[i] != '\0'; ++i) {
         text += rx[i];
     }
     return text;
