@@ -6,6 +6,7 @@
 #include "driver_log.h"
 #include "init_file.h"
 #include "line_cause.h"
+#include "write_value.h"
 
 namespace lumhost {
 namespace {
@@ -118,7 +119,9 @@ Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string
     const std::vector<TracedExchange> exchanges = CallExchanges();
     const LineCause cause =
         FindLineCause(exchanges, UntracedWriteReply(replyBefore, ReplyBufferText(session), exchanges));
-    Message(WriteFailureText(cause, SettingsOf(session), FloatText(value), address));
+    const bool contact = ClassOfControlPoint(session.translator, tag.params.pointNumber) == ControlPointClass::kContact;
+    const std::string shown = contact ? (value != 0.0f ? "on" : "off") : FloatText(value);
+    Message(WriteFailureText(cause, SettingsOf(session), shown, address));
     return Outcome::kLineFailure;
 }
 

@@ -368,7 +368,7 @@ translator-refuses-write)
   # A refused link password on a TRANSLATOR XL stops the write before it is sent.
   run "$lumhost" write C101 on --simulate 1 --sim-option=--link-password=zzz --timeout-ms 100
   expect_status 2 "write with a refused link password"
-  expect_err "^lumhost: writing 1 to C101 failed: the translator answered the chiller link's password with \"INVALID LINK PASSWORD / LINK REFUSED\"" \
+  expect_err "^lumhost: writing on to C101 failed: the translator answered the chiller link's password with \"INVALID LINK PASSWORD / LINK REFUSED\"" \
     "link password refused"
   ;;
 
