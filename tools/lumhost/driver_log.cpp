@@ -16,6 +16,7 @@ struct CallLog {
     int verbosity = 0;
     std::deque<DriverLogLine> lines;  // outside the trace, at most kKeptLines
     int telegrams = 0;
+    TelegramTrace trace;
 };
 
 // std::deque's default constructor may allocate; a tool that cannot get a few
@@ -35,6 +36,7 @@ int LogVerbosity() { return g_log.verbosity; }
 void BeginCallLog() {
     g_log.lines.clear();
     g_log.telegrams = 0;
+    g_log.trace = TelegramTrace{};
 }
 
 bool IsTraceLine(const std::string& text) {
@@ -59,6 +61,8 @@ std::vector<DriverLogLine> CallLogTail(std::size_t count) {
     return std::vector<DriverLogLine>(g_log.lines.begin() + static_cast<std::ptrdiff_t>(first), g_log.lines.end());
 }
 
+std::vector<TracedExchange> CallExchanges() { return g_log.trace.exchanges; }
+
 namespace {
 
 // One line from err.
@@ -66,6 +70,7 @@ void TakeDriverLogLine(int level, const char* text) {
     const std::string line = text != nullptr ? text : "";
     const bool trace = IsTraceLine(line);
     if (line == kSendNotice) ++g_log.telegrams;
+    TakeTraceLine(g_log.trace, line);
     if (!trace) {
         g_log.lines.push_back(DriverLogLine{level, line});
         if (g_log.lines.size() > kKeptLines) g_log.lines.pop_front();

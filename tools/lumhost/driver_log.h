@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "telegram_trace.h"
+
 namespace lumhost {
 
 struct DriverLogLine {
@@ -24,6 +26,8 @@ void BeginCallLog();
 int TelegramsInCall();
 // The call's last `count` lines outside the telegram trace.
 std::vector<DriverLogLine> CallLogTail(std::size_t count);
+// The call's telegrams and the replies the driver traced, read from its trace.
+std::vector<TracedExchange> CallExchanges();
 
 // A line of the telegram trace: "DTE: ...", "DCE: ..." or the empty line
 // that opens one.

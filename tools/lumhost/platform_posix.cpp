@@ -416,10 +416,14 @@ int MillisecondsLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// Reads the simulator's first line; it names the device: "device: PATH".
-std::string ReadAnnouncedDevice(int fd) {
-    std::string text;
+enum class Announcement { kNamed, kEnded, kSilent, kOther };
+
+// Reads the simulator's first line, which names its device: "device: PATH".
+// kEnded: its standard output closed first (it ended, or failed to start);
+// kSilent: no whole line within the bound; kOther: some other line, in `text`.
+Announcement ReadAnnouncedDevice(int fd, std::string& device, std::string& text) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStartBoundMs);
+    bool ended = false;
     while (text.find('\n') == std::string::npos && text.size() < kAnnounceLimit) {
         const int left = MillisecondsLeft(deadline);
         if (left == 0) break;
@@ -430,13 +434,58 @@ std::string ReadAnnouncedDevice(int fd) {
         char buffer[256];
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
         text.append(buffer, static_cast<std::size_t>(got));
     }
     const std::string prefix = "device: ";
     const std::size_t end = text.find('\n');
-    if (end == std::string::npos || text.compare(0, prefix.size(), prefix) != 0) return std::string();
-    return text.substr(prefix.size(), end - prefix.size());
+    if (end == std::string::npos) return ended ? Announcement::kEnded : Announcement::kSilent;
+    text.resize(end);
+    if (text.compare(0, prefix.size(), prefix) != 0 || text.size() == prefix.size()) return Announcement::kOther;
+    device = text.substr(prefix.size());
+    return Announcement::kNamed;
+}
+
+// The errno of a failed execv, which the child writes to a pipe that closes
+// on a successful one; 0 when the program started.
+int ExecError(int fd) {
+    int error = 0;
+    for (;;) {
+        const ssize_t got = read(fd, &error, sizeof error);
+        if (got < 0 && errno == EINTR) continue;
+        return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+    }
+}
+
+// How a process that ended ended, once it has (bounded by kStopBoundMs).
+std::string EndedHow(pid_t pid) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStopBoundMs);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done != pid) return "it closed its standard output";
+    if (WIFEXITED(status)) return "it ended with exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "it was ended by signal " + std::to_string(WTERMSIG(status));
+    return "it ended";
+}
+
+// Printable, and at most 80 characters: the line is the simulator's.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (char c : text.substr(0, 80)) shown += (c < 0x20 || c > 0x7E) ? '?' : c;
+    return text.size() > 80 ? shown + "..." : shown;
+}
+
+bool MakePipe(int (&ends)[2]) { return pipe2(ends, O_CLOEXEC) == 0; }
+
+void ClosePipe(int (&ends)[2]) {
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace
@@ -445,20 +494,31 @@ bool SimulatorAvailable() { return true; }
 
 bool StartSimulator(const std::string& executable, const std::vector<std::string>& arguments, SimulatorRun& run,
                     std::string& error) {
-    if (access(executable.c_str(), X_OK) != 0) {
-        error = "no translator simulator at " + executable + " (build the target translator-sim)";
+    struct stat file {};
+    if (stat(executable.c_str(), &file) != 0) {
+        error = "there is no " + executable + " (build the target translator-sim)";
+        return false;
+    }
+    if (!S_ISREG(file.st_mode) || access(executable.c_str(), X_OK) != 0) {
+        error = executable + " is not a program this user may run";
         return false;
     }
     int in[2];
     int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) {
-        error = "cannot make a pipe for the simulator";
+    int failed[2];
+    if (!MakePipe(in)) {
+        error = std::string("cannot make a pipe for it: ") + std::strerror(errno);
         return false;
     }
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        error = "cannot make a pipe for the simulator";
+    if (!MakePipe(out)) {
+        error = std::string("cannot make a pipe for it: ") + std::strerror(errno);
+        ClosePipe(in);
+        return false;
+    }
+    if (!MakePipe(failed)) {
+        error = std::string("cannot make a pipe for it: ") + std::strerror(errno);
+        ClosePipe(in);
+        ClosePipe(out);
         return false;
     }
     std::vector<std::string> argv{executable};
@@ -477,25 +537,44 @@ bool StartSimulator(const std::string& executable, const std::vector<std::string
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         execv(raw[0], raw.data());
+        const int execError = errno;
+        (void)!write(failed[1], &execError, sizeof execError);
         _exit(127);
     }
+    const int forkError = errno;
     close(in[0]);
     close(out[1]);
+    close(failed[1]);
     run.stdinPipe = in[1];
     run.stdoutPipe = out[0];
     run.pid = pid;
     if (pid < 0) {
-        error = "cannot start the simulator";
+        close(failed[0]);
+        error = std::string("cannot start a process for it: ") + std::strerror(forkError);
         StopSimulator(run);
         return false;
     }
-    run.device = ReadAnnouncedDevice(run.stdoutPipe);
-    if (run.device.empty()) {
-        error = "the simulator did not name its device within " + std::to_string(kStartBoundMs / 1000) + " s";
+    const int execError = ExecError(failed[0]);
+    close(failed[0]);
+    if (execError != 0) {
+        error = "cannot run " + executable + ": " + std::strerror(execError);
         StopSimulator(run);
         return false;
     }
-    return true;
+    std::string line;
+    switch (ReadAnnouncedDevice(run.stdoutPipe, run.device, line)) {
+        case Announcement::kNamed: return true;
+        case Announcement::kEnded:
+            error = EndedHow(pid) + " before naming its device (its own message, if any, is above)";
+            break;
+        case Announcement::kSilent:
+            error = "it named no device within " + std::to_string(kStartBoundMs / 1000) + " s";
+            break;
+        case Announcement::kOther: error = "its first line was \"" + Shown(line) + "\", not \"device: PATH\""; break;
+    }
+    run.device.clear();
+    StopSimulator(run);
+    return false;
 }
 
 void StopSimulator(SimulatorRun& run) {

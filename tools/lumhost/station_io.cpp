@@ -3,16 +3,41 @@
 #include <chrono>
 
 #include "console.h"
+#include "driver_log.h"
 #include "init_file.h"
+#include "line_cause.h"
+#include "write_value.h"
 
 namespace lumhost {
 namespace {
 
-constexpr std::int32_t kBlockCount = 84;  // the count BlockParse requires of a block tag
+constexpr std::int32_t kBlockCount = 84;       // the count BlockParse requires of a block tag
+constexpr std::size_t kWriteReplyLength = 36;  // the longest reply the driver reads for a write
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+LineSettings SettingsOf(const HostSession& session) {
+    const Options& options = session.options;
+    LineSettings line;
+    line.device = session.device;
+    line.baud = options.baud != kUnset ? options.baud : session.driver.info.defaultBaud;
+    line.translator = TranslatorName(session.translator);
+    return line;
+}
+
+// The start of the station's reply buffer as text: where the driver reads a
+// write's reply, which it does not trace.
+std::string ReplyBufferText(const HostSession& session) {
+    const char* rx = session.station.context->rx;
+    std::string text;
+    static_assert(kWriteReplyLength <= sizeof StationContext::rx, "the reply fits the buffer");
+    for (std::size_t i = 0; i < kWriteReplyLength && rx[i] != '\0'; ++i) {
+        text += rx[i];
+    }
+    return text;
 }
 
 }  // namespace
@@ -43,6 +68,10 @@ ReadRecord ReadBlock(HostSession& session, const ParsedTag& tag, const std::stri
     if (call.result == LUM_REFUSED && call.telegrams == 0) {
         record.outcome = Outcome::kRefused;
         record.message = "the driver refused to read " + address + " (result 1, nothing sent)";
+    } else if (const LineCause cause = FindLineCause(CallExchanges(), std::string()); cause.found) {
+        record.outcome = Outcome::kLineFailure;
+        record.message = "reading " + address + " failed (result " + std::to_string(call.result) +
+                         "): " + LineCauseText(cause, SettingsOf(session));
     } else if (call.result == LUM_DEVICE_FAILED) {
         record.outcome = Outcome::kLineFailure;
         record.message = "no proper answer to the logon, the link or the list telegram for " + address +
@@ -78,6 +107,7 @@ Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string
     block.pointKind = tag.params.pointKind;
     block.pointNumber = tag.params.pointNumber;
     block.values = &value;
+    const std::string replyBefore = ReplyBufferText(session);
     const CallResult call = CallDriver(session.station, LUM_SINGLE_WRITE, &block, "SingleWrite " + address);
     if (call.result == LUM_DONE) return Outcome::kOk;
     ShowFailedCallLog("SingleWrite " + address);
@@ -86,7 +116,12 @@ Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string
                 TranslatorName(session.translator) + ", or a value its telegram cannot carry (nothing was sent)");
         return Outcome::kRefused;
     }
-    Message("the translator did not accept " + FloatText(value) + " for " + address + ": " + LineHint(session));
+    const std::vector<TracedExchange> exchanges = CallExchanges();
+    const LineCause cause =
+        FindLineCause(exchanges, UntracedWriteReply(replyBefore, ReplyBufferText(session), exchanges));
+    const bool contact = ClassOfControlPoint(session.translator, tag.params.pointNumber) == ControlPointClass::kContact;
+    const std::string shown = contact ? (value != 0.0f ? "on" : "off") : FloatText(value);
+    Message(WriteFailureText(cause, SettingsOf(session), shown, address));
     return Outcome::kLineFailure;
 }
 

@@ -201,14 +201,16 @@ long-device-csv)
   ;;
 
 line-failure)
-  # The translator never answers the list telegram: line failure, status 2.
+  # The translator answers the logon but never the list telegram: line
+  # failure, status 2; the line works, so the unit and the kind are to check.
   run "$lumhost" read M101 --simulate --sim-option=--fault=list:silent --timeout-ms 100 --format json
   expect_status 2 "read with a silent translator"
   check_json_lines "line failure record" \
-    'r = records[0]; assert r["status"] == "line_failure" and r["result"] == 2 and "check the cable" in r["message"]'
+    'r = records[0]; assert r["status"] == "line_failure" and r["result"] == 2 and "no answer to the list telegram" in r["message"]'
   expect_err "driver log of BlockRead M101:" "the failed call shows its driver log"
   expect_err "rc 2" "the driver's own failure line"
-  expect_err "check the cable to .*the baud rate \(9600\).*translator kind" "what to check"
+  expect_err "no answer to the list telegram for unit 1 .*check the unit number and the translator kind .*--timeout-ms" \
+    "what to check"
   ;;
 
 write-refused)
@@ -326,6 +328,130 @@ device-faults)
   exec 7>&-
   wait "$holder"
   grep -q "poll M101: 0 reads" hold.err || fail "the holding poll did not end cleanly: $(cat hold.err)"
+  ;;
+
+# ---- What the translator answered, and which step failed.
+
+translator-answers)
+  # A unit the translator does not have: its own words, and the unit to check.
+  run "$lumhost" read M501 --simulate --sim-option=--units=2 --timeout-ms 100 --format json
+  expect_status 2 "read of a unit the translator does not have"
+  check_json_lines "unit not responding" \
+    'r = records[0]; assert r["status"] == "line_failure" and "UNIT 05 NOT RESPONDING" in r["message"]'
+  expect_err "^lumhost: reading M501 failed \(result 2\): the translator answered the list telegram for unit 5 \(\"list f02,s05\"\) with \"UNIT 05 NOT RESPONDING\": check the unit number" \
+    "unit not responding"
+  expect_err "^  \[32\] VorEV: BlockRead\(\) 'List f02' Failed\. Tag 'M501' Blocksize 84 rc 2$" "the driver's own line, unchanged"
+  grep -q "check the cable" err.txt && fail "unit not responding: blamed on the cable"
+
+  # A wrong password is answered with the length of a right one; the driver
+  # goes on and fails at the link. The password is the cause.
+  run "$lumhost" read M0101 --simulate 1 --sim-option=--password=3 --timeout-ms 100
+  expect_status 2 "read with a wrong password"
+  expect_err "^lumhost: reading M0101 failed \(result 2\): the translator answered the logon password with \"INVALID PASSWORD / YOU ARE LOGGED OFF\": check .*password" \
+    "wrong password"
+
+  # Nothing at all comes back: the cable, the port, the baud rate.
+  run "$lumhost" read M101 --simulate --sim-option=--fault=access:silent --timeout-ms 100
+  expect_status 2 "read from a silent translator"
+  expect_err "^lumhost: reading M101 failed \(result 2\): no answer at all to the logon \(\"access\"\): check the cable to .*, that it is the translator's port, and the baud rate \(9600\)$" \
+    "silent translator"
+  ;;
+
+translator-refuses-write)
+  # The translator's own refusal of a value is told as such, not as a line fault.
+  run "$lumhost" write C109 12345 --simulate 0 --timeout-ms 100
+  expect_status 2 "write of a setpoint the translator refuses"
+  expect_err '^lumhost: the translator refused 12345 for C109: it answered "SETPOINT VALUE OUT OF RANGE"$' \
+    "setpoint out of range"
+  grep -q "check the cable" err.txt && fail "setpoint out of range: blamed on the cable"
+  [ -s out.txt ] && fail "setpoint out of range: a confirmation on standard output"
+
+  # A refused link password on a TRANSLATOR XL stops the write before it is sent.
+  run "$lumhost" write C101 on --simulate 1 --sim-option=--link-password=zzz --timeout-ms 100
+  expect_status 2 "write with a refused link password"
+  expect_err "^lumhost: writing on to C101 failed: the translator answered the chiller link's password with \"INVALID LINK PASSWORD / LINK REFUSED\"" \
+    "link password refused"
+  ;;
+
+scripted-answers)
+  # Bytes that are no text: the line settings differ from the translator's.
+  coproc PEER { exec "$build/scripted-translator" 'access=\x80\xfe\x9f\x11\x8c\xf0\x03\xa5\x80\xfe\x9f\x11\x8c\xf0\x03\xa5\xc1\xd2\xe3\xf4'; }
+  read -r -t 10 announce <&"${PEER[0]}" || announce=""
+  device=${announce#device: }
+  [ -n "$device" ] || { fail "the scripted translator named no device"; exit 1; }
+  ln -sfn "$device" ./tp
+  run "$lumhost" read M101 --device ./tp --timeout-ms 100
+  expect_status 2 "read from a translator at another baud rate"
+  expect_err "^lumhost: reading M101 failed \(result 2\): an unreadable answer to the logon \(\"access\"\): check the baud rate \(9600\), the data bits, the parity and the stop bits" \
+    "unreadable answer"
+  eval "exec ${PEER[1]}>&-"
+  wait "$PEER_PID" 2>/dev/null
+  ;;
+
+simulator-start)
+  # A simulator that cannot start says why, with its own exit code (5), and
+  # never as a device failure. lumhost runs from a directory of its own here,
+  # where each case puts a different translator-sim beside it.
+  mkdir -p bin
+  cp "$lumhost" bin/lumhost
+  starts=(
+    "none|there is no .*/bin/translator-sim \(build the target translator-sim\)"
+    "not-executable|.*/bin/translator-sim is not a program this user may run"
+    "not-a-program|cannot run .*/bin/translator-sim: Exec format error"
+    "exits|it ended with exit status 3 before naming its device"
+    "killed|it was ended by signal 9 before naming its device"
+    "other-line|its first line was \"listening\", not \"device: PATH\""
+    "closes-output|it closed its standard output before naming its device"
+    "silent|it named no device within 10 s"
+  )
+  for start in "${starts[@]}"; do
+    IFS='|' read -r kind message <<<"$start"
+    rm -f bin/translator-sim
+    case $kind in
+    none) ;;
+    not-executable) printf '#!/bin/sh\nexit 0\n' >bin/translator-sim ;;
+    not-a-program) printf 'no program\n' >bin/translator-sim && chmod +x bin/translator-sim ;;
+    exits) printf '#!/bin/sh\necho "translator-sim: no such option" >&2\nexit 3\n' >bin/translator-sim ;;
+    killed) printf '#!/bin/sh\nkill -9 $$\n' >bin/translator-sim ;;
+    other-line) printf '#!/bin/sh\necho listening\nwhile read -r line; do :; done\n' >bin/translator-sim ;;
+    closes-output) printf '#!/bin/sh\nexec >&-\nwhile read -r line; do :; done\n' >bin/translator-sim ;;
+    silent) printf '#!/bin/sh\nwhile read -r line; do :; done\n' >bin/translator-sim ;;
+    esac
+    case $kind in exits | killed | other-line | closes-output | silent) chmod +x bin/translator-sim ;; esac
+    run bin/lumhost read M101 --simulate --library "$build/libvorev.so"
+    expect_status 5 "simulator that $kind"
+    expect_err "^lumhost: cannot start the translator simulator: $message" "simulator that $kind"
+    grep -q "cannot open" err.txt && fail "simulator that $kind: told as a device failure"
+    [ "$kind" = exits ] && expect_err "^translator-sim: no such option$" "the simulator's own message"
+  done
+  ;;
+
+device-permission)
+  # A device the user may not open: the group to join, or the owner who alone
+  # may. Root opens any device, so the read runs as nobody.
+  if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || ! getent group dialout >/dev/null; then
+    echo "SKIP: needs root, setpriv and a group dialout"
+    exit 77
+  fi
+  coproc SIM { exec "$build/translator-sim" --exit-on-stdin-eof; }
+  read -r -t 10 announce <&"${SIM[0]}" || announce=""
+  device=${announce#device: }
+  [ -n "$device" ] || { fail "the simulator named no device"; exit 1; }
+  ln -sfn "$device" ./tv
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chgrp dialout "$device" && chmod 0660 "$device"
+  run "${as_nobody[@]}" "$lumhost" read M101 --device ./tv
+  expect_status 3 "read of a device of the group dialout"
+  expect_err "^lumhost: \./tv \($device\): permission denied: the device belongs to the group dialout$" "group device"
+  expect_err '^lumhost: add your user to the group dialout \(sudo usermod -aG dialout \$USER\), then log in again$' \
+    "group device: the hint"
+  chmod 0600 "$device"
+  run "${as_nobody[@]}" "$lumhost" read M101 --device ./tv
+  expect_status 3 "read of a device only its owner may open"
+  expect_err "^lumhost: \./tv \($device\): permission denied: only its owner, root, may open it$" "owner's device"
+  expect_err "^lumhost: serial devices are usually given to the group dialout: add your user to it" "owner's device: the hint"
+  eval "exec ${SIM[1]}>&-"
+  wait "$SIM_PID" 2>/dev/null
   ;;
 
 *)

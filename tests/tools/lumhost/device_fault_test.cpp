@@ -1,13 +1,17 @@
 // Why a device could not be opened: the mapping from the system's error codes
 // to a cause, the words for each cause, and real checks of devices on Linux.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -228,6 +232,90 @@ TEST(DeviceCheck, ATerminalAnotherProcessLocksIsBusyAndNamesIt) {
     EXPECT_EQ(check.holders[0].rfind(named, 0), 0u) << check.holders[0];
     EXPECT_TRUE(check.users.empty()) << "the test itself holds only the master: " << check.users.size();
     EXPECT_TRUE(TakeLockNow(terminal.slave)) << "free again once the holder ended";
+}
+
+// Root ignores exclusive use and file modes: a child that checks as a user
+// must become one. Keeps /proc/PID/fd readable by that user (setuid makes a
+// process undumpable).
+bool BecomeUnprivileged() {
+    if (geteuid() != 0) return true;
+    constexpr uid_t kNobody = 65534;
+    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+// Reads what a child writes until it closes the pipe, at most 10 s.
+std::string ReadAll(int fd) {
+    std::string text;
+    for (;;) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 10000) != 1) return text;
+        char buffer[256];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return text;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+TEST(DeviceCheck, ATerminalInExclusiveUseIsBusyAndNamesWhoHasItOpen) {
+    // A terminal program sets TIOCEXCL: the open itself fails with EBUSY, and
+    // no lock names the holder; /proc still shows who has the device open.
+    PseudoTerminal terminal;
+    ASSERT_FALSE(terminal.slave.empty());
+    ASSERT_EQ(chmod(terminal.slave.c_str(), 0666), 0);
+    int ready[2];
+    int release[2];
+    int result[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        alarm(30);
+        close(ready[0]);
+        close(release[1]);
+        close(result[0]);
+        close(result[1]);
+        const int fd = BecomeUnprivileged() ? open(terminal.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+        const char exclusive = fd >= 0 && ioctl(fd, TIOCEXCL) == 0 ? 'X' : 'F';
+        if (write(ready[1], &exclusive, 1) != 1) _exit(1);
+        char byte = 0;
+        while (read(release[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    pollfd waiting{ready[0], POLLIN, 0};
+    char exclusive = 0;
+    const bool heard = poll(&waiting, 1, 10000) == 1 && read(ready[0], &exclusive, 1) == 1;
+
+    const pid_t checker = heard && exclusive == 'X' ? fork() : -1;
+    if (checker == 0) {
+        alarm(30);
+        close(result[0]);
+        std::string text = "unprivileged failed";
+        if (BecomeUnprivileged()) {
+            const DeviceCheck check = CheckDevice(terminal.slave);
+            text = std::to_string(static_cast<int>(check.fault)) + "|" + std::to_string(check.holders.size());
+            for (const std::string& user : check.users) text += "|" + user;
+        }
+        (void)!write(result[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(result[1]);
+    const std::string checked = checker > 0 ? ReadAll(result[0]) : std::string();
+    close(result[0]);
+    close(release[1]);
+    close(ready[0]);
+    int status = 0;
+    if (checker > 0) waitpid(checker, &status, 0);
+    waitpid(holder, &status, 0);
+    ASSERT_TRUE(heard && exclusive == 'X') << "the holding process could not take " << terminal.slave;
+    const std::string busyWithoutLock = std::to_string(static_cast<int>(DeviceFault::kBusy)) + "|0|";
+    const std::string named = "pid " + std::to_string(holder) + " (";
+    EXPECT_EQ(checked.rfind(busyWithoutLock + named, 0), 0u) << checked;
 }
 
 TEST(DeviceCheck, ATerminalTheUserMayNotOpen) {
