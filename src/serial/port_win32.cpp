@@ -44,8 +44,14 @@ struct ReadAheadEntry {
 
 ReadAheadEntry g_readAheads[kMaxReadAheads];
 
+// Entries are looked for from a place that the handle value gives (handles
+// are multiples of 4), so that a read usually finds its entry at the first.
+std::size_t FirstEntryFor(PortHandle handle) { return (handle >> 2) % kMaxReadAheads; }
+
 void ClaimReadAhead(PortHandle handle, std::uint16_t baud) {
-    for (ReadAheadEntry& entry : g_readAheads) {
+    const std::size_t first = FirstEntryFor(handle);
+    for (std::size_t i = 0; i < kMaxReadAheads; ++i) {
+        ReadAheadEntry& entry = g_readAheads[(first + i) % kMaxReadAheads];
         PortHandle expected = 0;
         if (!entry.handle.compare_exchange_strong(expected, handle)) continue;
         entry.byteTimeNs = ByteTimeNs(baud);
@@ -55,7 +61,9 @@ void ClaimReadAhead(PortHandle handle, std::uint16_t baud) {
 }
 
 ReadAheadEntry* FindReadAhead(PortHandle handle) {
-    for (ReadAheadEntry& entry : g_readAheads) {
+    const std::size_t first = FirstEntryFor(handle);
+    for (std::size_t i = 0; i < kMaxReadAheads; ++i) {
+        ReadAheadEntry& entry = g_readAheads[(first + i) % kMaxReadAheads];
         if (entry.handle.load(std::memory_order_acquire) == handle) return &entry;
     }
     return nullptr;

@@ -110,7 +110,9 @@ bool ReadThroughAhead(ReadAhead& ahead, const LineAccess& access, std::uint8_t* 
             if (arrival == Arrival::kTimedOut) break;
             byArrival = true;
             if (took > 1) took = 1;
-            if (!line.waiting(access.line, &waiting)) return EndVanished(total, got);
+            // A count that cannot be had leaves the byte taken to be delivered;
+            // the next round finds the failure.
+            if (!line.waiting(access.line, &waiting)) waiting = 0;
             // Input announced but none waiting and none taken: only a read
             // can tell whether the device is gone (it then fails) or the
             // announcement was spurious.
@@ -120,26 +122,21 @@ bool ReadThroughAhead(ReadAhead& ahead, const LineAccess& access, std::uint8_t* 
         std::uint32_t yielded = took;
         const std::uint32_t room = static_cast<std::uint32_t>(kReadAheadSize) - took;
         const std::uint32_t asked = waiting < room ? waiting : room;
+        bool failed = false;
         if (asked > 0) {
             std::uint32_t read = 0;
-            if (!line.readWaiting(access.line, ahead.bytes + took, asked, &read)) {
-                ahead.start = 0;
-                ahead.end = static_cast<std::uint16_t>(took);
-                if (took > 0) NoteInput(ahead, took, line.nowNs(), byArrival);
-                total += TakeBuffered(ahead, buffer + total, count - total);
-                return EndVanished(total, got);
-            }
-            yielded += read < asked ? read : asked;
+            failed = !line.readWaiting(access.line, ahead.bytes + took, asked, &read);
+            if (!failed) yielded += read < asked ? read : asked;
         }
         ahead.start = 0;
         ahead.end = static_cast<std::uint16_t>(yielded);
-        trustWaiting = yielded > 0;
-        if (yielded == 0) {
-            if (line.nowNs() >= deadlineNs) break;
-            continue;
+        if (yielded > 0) {
+            NoteInput(ahead, yielded, line.nowNs(), byArrival);
+            total += TakeBuffered(ahead, buffer + total, count - total);
         }
-        NoteInput(ahead, yielded, line.nowNs(), byArrival);
-        total += TakeBuffered(ahead, buffer + total, count - total);
+        if (failed) return EndVanished(total, got);
+        trustWaiting = yielded > 0;
+        if (yielded == 0 && line.nowNs() >= deadlineNs) break;
     }
     *got = total;
     return true;

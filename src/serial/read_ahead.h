@@ -30,8 +30,12 @@
 //   translator's pages repeat their lengths), or where none ended further on,
 //   a few byte times; a reply ending elsewhere is seen late by at most one
 //   such gather;
-// - a line that has been quiet for a while (a reply not begun yet) is waited
-//   for at once, and no gathering ever runs past the read's deadline.
+// - a gather that ends with fewer bytes than it slept for (a line that hands
+//   over bursts, or paused) is followed by a wait for input: a second sleep,
+//   measured from a later instant, could end after the bytes it waits for;
+// - a line that has been quiet for a while, or a reply not begun yet (a
+//   telegram went out since the last input), is waited for at once, and no
+//   gathering ever runs past the read's deadline.
 #pragma once
 
 #include <cstddef>
