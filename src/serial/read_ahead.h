@@ -53,7 +53,7 @@ constexpr std::uint64_t kNsPerByteAtOneBaud = std::uint64_t{10} * 1000000000u;
 constexpr std::uint32_t kGatherOneByteReadBytes = 12;
 // One gather lasts at most 64 byte times, or 32 ms on faster lines.
 constexpr std::uint32_t kGatherMaxBytes = 64;
-constexpr std::uint64_t kGatherMaxNs = 32u * 1000000u;
+constexpr std::uint64_t kGatherMaxNs = std::uint64_t{32} * 1000000u;
 // The line still delivers when its last input came at most this many byte
 // times ago.
 constexpr std::uint64_t kDeliveringWindowBytes = 4;
