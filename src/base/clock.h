@@ -28,9 +28,8 @@ constexpr std::uint64_t MsUntil(std::uint64_t nowNs, std::uint64_t deadlineNs) {
 // Sleeps `ms` milliseconds.
 void SleepMs(std::uint32_t ms);
 
-#if !defined(_WIN32)
-// Sleeps until the clock reaches `wakeNs` (signals do not cut it short).
+// Sleeps until the clock reaches `wakeNs` (signals do not cut it short; on
+// Windows the sleep is whole milliseconds, rounded up).
 void SleepUntilNs(std::uint64_t wakeNs);
-#endif
 
 }  // namespace vorev

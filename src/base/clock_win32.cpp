@@ -19,4 +19,9 @@ std::uint64_t MonotonicNs() {
 
 void SleepMs(std::uint32_t ms) { Sleep(ms); }
 
+void SleepUntilNs(std::uint64_t wakeNs) {
+    const std::uint64_t ms = MsUntil(MonotonicNs(), wakeNs);
+    if (ms > 0) Sleep(ms > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<DWORD>(ms));
+}
+
 }  // namespace vorev

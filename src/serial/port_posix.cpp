@@ -17,31 +17,11 @@
 // a time; closing a handle while another thread still works on it is not
 // supported.
 //
-// Each slot has a small read-ahead buffer. A read that wants fewer bytes
-// than the buffer holds reads whatever has arrived into it, and later reads
-// are served from it without a system call: a reply read byte by byte then
-// costs one read per burst the line delivers, not one poll and one read per
-// byte. Buffered bytes count as waiting input, are read (and so discarded)
-// by a purge like any other input, and are dropped when the device closes.
-// The buffer belongs to whoever holds the handle; only claiming and
-// releasing the slot, under the lock, empty it.
-//
-// A line delivers a reply a byte at a time (a byte every 1.04 ms at 9600 Bd
-// when nothing in between gathers them). A reader that waits for the next
-// byte each time it has taken what arrived wakes once per byte, and the
-// wake-ups, not the bytes, are then what a reply costs. So a read that must
-// wait while the line is still delivering (its last byte came a moment ago)
-// first lets the bytes it wants gather, as a UART's receive FIFO does, and
-// only then waits for readiness:
-// - a read of a number of bytes sleeps at most as long as the line needs to
-//   deliver them: a reply of known length is never returned later for it;
-// - a read of one byte (a reply of unknown length read byte by byte until its
-//   end mark) gathers up to the next length at which an earlier reply on this
-//   device ended (the translator's pages repeat their lengths), and where no
-//   earlier reply ended further on, a few byte times, so that the end of such
-//   a reply is seen at most that much later;
-// - a line that has been quiet for a while (a reply not begun yet) is waited
-//   for as before, and no gathering ever runs past the read's time-out.
+// Each slot has a read-ahead buffer (serial/read_ahead.h: reads are served
+// from it and gather while the line delivers). Buffered bytes count as
+// waiting input, are read (and so discarded) by a purge like any other input,
+// and are dropped when the device closes. The buffer belongs to whoever holds
+// the handle; only claiming and releasing the slot, under the lock, empty it.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -52,7 +32,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -61,6 +40,7 @@
 #include <mutex>
 
 #include "base/clock.h"
+#include "serial/read_ahead.h"
 #include "serial/serial_platform.h"
 #include "serial/termios_settings.h"
 
@@ -69,20 +49,6 @@ namespace {
 
 constexpr std::size_t kMaxOpenPorts = 512;
 constexpr int kWriteSliceMs = 100;
-constexpr std::size_t kReadAheadSize = 256;
-// A byte on the line is 10 bit times; the real frame is never shorter, so
-// gathering by this measure never outlasts the bytes it waits for.
-constexpr std::uint64_t kNsPerByteAtOneBaud = std::uint64_t{10} * 1000000000u;
-constexpr std::uint32_t kGatherOneByteReadBytes = 12;
-constexpr std::size_t kRememberedReplies = 8;
-// One gather lasts at most 64 byte times, or 32 ms on faster lines: a reply
-// shorter than the length it is gathered up to is seen late by no more.
-constexpr std::uint32_t kGatherMaxBytes = 64;
-constexpr std::uint64_t kGatherMaxNs = 32u * kNsPerMs;
-// The line still delivers when its last byte came at most this many byte
-// times ago.
-constexpr std::uint64_t kDeliveringWindowBytes = 4;
-
 // Unix 98 pseudo-terminal slaves (/dev/pts/N) use these major numbers.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
@@ -98,38 +64,11 @@ struct PortSlot {
     bool nullDevice;
 };
 
-// Bytes read from the device and not yet handed to a reader: those from
-// `start` up to `end`; when the device last yielded bytes; how many it yielded
-// since the last write, and that count as it stood at the last few writes (the
-// lengths of the last replies, 0 where none).
-struct ReadAhead {
-    std::uint16_t start;
-    std::uint16_t end;
-    std::uint64_t lastInputNs;
-    std::uint32_t sinceWrite;
-    std::uint32_t replyLengths[kRememberedReplies];
-    std::size_t nextReply;
-    std::uint8_t bytes[kReadAheadSize];
-};
-static_assert(kReadAheadSize <= 0xFFFFu, "positions fit in 16 bits");
-
 std::mutex g_portsLock;
 PortSlot g_ports[kMaxOpenPorts];
 ReadAhead g_readAhead[kMaxOpenPorts];
 
 std::size_t SlotIndex(PortHandle handle) { return (handle & 0xFFFFu) - 1u; }
-
-std::uint32_t Buffered(const ReadAhead& ahead) { return static_cast<std::uint32_t>(ahead.end - ahead.start); }
-
-// Moves up to `count` buffered bytes to `buffer`; returns how many.
-std::uint32_t TakeBuffered(ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t count) {
-    std::uint32_t taken = Buffered(ahead);
-    if (taken > count) taken = count;
-    std::memcpy(buffer, ahead.bytes + ahead.start, taken);
-    ahead.start = static_cast<std::uint16_t>(ahead.start + taken);
-    if (ahead.start == ahead.end) ahead.start = ahead.end = 0;
-    return taken;
-}
 
 PortSlot* FindSlotLocked(PortHandle handle) {
     const std::uint32_t number = handle & 0xFFFFu;
@@ -155,7 +94,7 @@ PortHandle ClaimSlot(int fd, bool nullDevice, std::uint16_t baud) {
         slot.fd = fd;
         slot.readTimeoutMs = kOpenReadTimeoutMs;
         slot.writeStallMs = WriteStallLimitMs(nullDevice ? 0 : baud);
-        slot.byteTimeNs = nullDevice || baud == 0 ? 0 : kNsPerByteAtOneBaud / baud;
+        slot.byteTimeNs = nullDevice ? 0 : ByteTimeNs(baud);
         slot.generation = static_cast<std::uint16_t>(slot.generation + 1u);
         slot.inUse = true;
         slot.nullDevice = nullDevice;
@@ -365,78 +304,47 @@ bool Waiting(PortHandle handle, std::uint32_t* count) {
     return true;
 }
 
-// A vanished device (hang-up, unplugged adapter) fails the read at once; bytes
-// that did arrive before are delivered first, and the next read fails.
-bool EndVanished(std::uint32_t total, std::uint32_t* got) {
-    *got = total;
-    return total > 0;
-}
+// The line primitives of a terminal opened with VMIN = VTIME = 0 and
+// O_NONBLOCK: a read never waits, poll does. `line` is the descriptor.
+int DescriptorOf(void* line) { return *static_cast<const int*>(line); }
 
-// Notes `count` bytes that the device has just yielded.
-void NoteInput(ReadAhead& ahead, std::uint32_t count) {
-    ahead.lastInputNs = MonotonicNs();
-    // A line that never falls quiet must not wrap the count.
-    ahead.sinceWrite = ahead.sinceWrite > UINT32_MAX - count ? UINT32_MAX : ahead.sinceWrite + count;
-}
-
-// One read of the device into `buffer`, or, when fewer than the read-ahead
-// buffer's size are wanted, of whatever has arrived into that buffer, from
-// which the wanted bytes are then taken. Returns what read returned, or the
-// count taken.
-ssize_t ReadDevice(int fd, ReadAhead& ahead, std::uint8_t* buffer, std::uint32_t wanted) {
-    if (wanted >= kReadAheadSize) {
-        const ssize_t n = ::read(fd, buffer, wanted);
-        if (n > 0) NoteInput(ahead, static_cast<std::uint32_t>(n));
-        return n;
-    }
-    const ssize_t n = ::read(fd, ahead.bytes, kReadAheadSize);
-    if (n <= 0) return n;
-    NoteInput(ahead, static_cast<std::uint32_t>(n));
-    ahead.start = 0;
-    ahead.end = static_cast<std::uint16_t>(n);
-    return static_cast<ssize_t>(TakeBuffered(ahead, buffer, wanted));
-}
-
-// How many bytes a one-byte read lets gather: up to the nearest length,
-// beyond what the device yielded since the last write, at which one of the
-// last replies ended; past the longest of them (or with none remembered),
-// kGatherOneByteReadBytes. A reply shorter than the length it is gathered up
-// to is seen late by that difference, never more than one gather's limit.
-std::uint32_t OneByteReadGather(const ReadAhead& ahead) {
-    std::uint32_t nearest = 0;
-    for (const std::uint32_t length : ahead.replyLengths) {
-        if (length > ahead.sinceWrite && (nearest == 0 || length < nearest)) nearest = length;
-    }
-    return nearest != 0 ? nearest - ahead.sinceWrite : kGatherOneByteReadBytes;
-}
-
-// A write starts a new exchange: what the device yielded since the one
-// before is the length of its reply.
-void RememberReplyLength(ReadAhead& ahead) {
-    if (ahead.sinceWrite == 0) return;
-    ahead.replyLengths[ahead.nextReply] = ahead.sinceWrite;
-    ahead.nextReply = (ahead.nextReply + 1) % kRememberedReplies;
-    ahead.sinceWrite = 0;
-}
-
-// Before a read waits for readiness: while the line is still delivering,
-// sleeps until the bytes the read wants (`count` in all, `total` of them
-// taken) could have arrived, never past `deadlineNs`. See the top of the file.
-void GatherWhileDelivering(const PortSlot& port, const ReadAhead& ahead, std::uint32_t count, std::uint32_t total,
-                           std::uint64_t deadlineNs) {
-    if (port.byteTimeNs == 0 || ahead.lastInputNs == 0) return;
-    const std::uint64_t now = MonotonicNs();
-    if (now - ahead.lastInputNs > kDeliveringWindowBytes * port.byteTimeNs) return;
-    std::uint32_t wanted = count == 1 ? OneByteReadGather(ahead) : count - total;
-    const std::uint64_t gatherMax = std::max<std::uint64_t>(kGatherMaxBytes, kGatherMaxNs / port.byteTimeNs);
-    if (wanted > gatherMax) wanted = static_cast<std::uint32_t>(gatherMax);
+bool LineWaiting(void* line, std::uint32_t* count) {
     int waiting = 0;
-    if (ioctl(port.fd, TIOCINQ, &waiting) != 0 || waiting < 0) return;
-    if (static_cast<std::uint32_t>(waiting) >= wanted) return;
-    std::uint64_t wake = now + (wanted - static_cast<std::uint32_t>(waiting)) * port.byteTimeNs;
-    if (wake > deadlineNs) wake = deadlineNs;
-    if (wake > now) SleepUntilNs(wake);
+    if (ioctl(DescriptorOf(line), TIOCINQ, &waiting) != 0 || waiting < 0) return false;
+    *count = static_cast<std::uint32_t>(waiting);
+    return true;
 }
+
+// Called once input was announced: 0 bytes or EIO then means the device is
+// gone (hang-up, unplugged adapter).
+bool LineReadWaiting(void* line, std::uint8_t* into, std::uint32_t room, std::uint32_t* got) {
+    *got = 0;
+    for (;;) {
+        const ssize_t n = ::read(DescriptorOf(line), into, room);
+        if (n > 0) {
+            *got = static_cast<std::uint32_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+Arrival LineAwaitInput(void* line, std::uint64_t deadlineNs, std::uint8_t* /*into*/, std::uint32_t* /*took*/) {
+    for (;;) {
+        pollfd watch{DescriptorOf(line), POLLIN, 0};
+        const int ready = poll(&watch, 1, PollTimeoutMs(deadlineNs));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return Arrival::kFailed;
+        }
+        if (ready == 0) return Arrival::kTimedOut;
+        // POLLHUP, POLLERR or POLLNVAL without input: the device is gone.
+        return (watch.revents & POLLIN) != 0 ? Arrival::kInput : Arrival::kFailed;
+    }
+}
+
+constexpr LinePrimitives kTerminalLine{LineWaiting, LineReadWaiting, LineAwaitInput, SleepUntilNs, MonotonicNs};
 
 // The null device never yields a byte; its reads return at once, as a read
 // of the null device does on Win32.
@@ -445,42 +353,9 @@ bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std:
     PortSlot port{};
     if (!CopySlot(handle, &port)) return false;
     if (count == 0 || port.nullDevice) return true;
-
-    ReadAhead& ahead = g_readAhead[SlotIndex(handle)];
-    std::uint32_t total = TakeBuffered(ahead, buffer, count);
-    if (total == count) {
-        *got = total;
-        return true;
-    }
-    const std::uint64_t deadline = DeadlineAfterMs(MonotonicNs(), port.readTimeoutMs);
-    while (total < count) {
-        GatherWhileDelivering(port, ahead, count, total, deadline);
-        pollfd watch{port.fd, POLLIN, 0};
-        const int ready = poll(&watch, 1, PollTimeoutMs(deadline));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return EndVanished(total, got);
-        }
-        if (ready == 0) break;  // the time-out ran out
-        if ((watch.revents & POLLIN) != 0) {
-            // With VMIN = VTIME = 0 a terminal read never waits. After
-            // readiness, 0 bytes or EIO means the device is gone.
-            const ssize_t n = ReadDevice(port.fd, ahead, buffer + total, count - total);
-            if (n > 0) {
-                total += static_cast<std::uint32_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (PollTimeoutMs(deadline) == 0) break;
-                continue;
-            }
-            return EndVanished(total, got);
-        }
-        return EndVanished(total, got);  // POLLHUP, POLLERR or POLLNVAL without input
-    }
-    *got = total;
-    return true;
+    const LineAccess access{&kTerminalLine, &port.fd, port.byteTimeNs};
+    return ReadThroughAhead(g_readAhead[SlotIndex(handle)], access, buffer, count,
+                            DeadlineAfterMs(MonotonicNs(), port.readTimeoutMs), got);
 }
 
 // Writes have no time-out: a write waits for room as long as the line keeps
@@ -490,7 +365,7 @@ bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, st
     *written = 0;
     PortSlot port{};
     if (!CopySlot(handle, &port)) return false;
-    RememberReplyLength(g_readAhead[SlotIndex(handle)]);
+    NoteWrite(g_readAhead[SlotIndex(handle)]);
 
     std::uint32_t done = 0;
     std::uint64_t lastProgress = MonotonicNs();

@@ -1,13 +1,25 @@
 // Win32 back end of the serial layer: synchronous (non-overlapped) I/O on a
 // comm device opened for exclusive use. Every Win32 call of the serial layer
 // lives in this file.
+//
+// Reads go through a read-ahead buffer per comm device (serial/read_ahead.h):
+// the count of bytes in the driver's queue comes from ClearCommError, and one
+// ReadFile takes what is waiting, bounded by the buffer; bytes gather while
+// the line delivers as on every platform. The device's time-outs stay as the
+// serial layer sets them, so a wait for input is a ReadFile of one byte,
+// which the read time-out bounds. The buffers live in a fixed table found by
+// the handle value; a device opened while every entry is taken, and the null
+// device, read with one ReadFile per request instead.
 #include "base/windows_api.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "base/clock.h"
 #include "serial/dcb_settings.h"
+#include "serial/read_ahead.h"
 #include "serial/serial_platform.h"
 
 namespace vorev {
@@ -17,6 +29,52 @@ namespace {
 static_assert(sizeof(HANDLE) == sizeof(PortHandle), "a HANDLE fits the 32-bit port word");
 
 constexpr DWORD kQueueBytes = 1200;
+constexpr std::size_t kMaxReadAheads = 512;
+// A ReadFile that waits for one byte may end this long after the read's
+// deadline; a wait that would end later looks at the queue every millisecond.
+constexpr std::uint64_t kWaitSlackNs = 2u * kNsPerMs;
+
+// The handle is 0 while the entry is free. A handle is used by one operation
+// at a time, so only claiming and releasing need to be atomic.
+struct ReadAheadEntry {
+    std::atomic<PortHandle> handle;
+    std::uint64_t byteTimeNs;
+    ReadAhead ahead;
+};
+
+ReadAheadEntry g_readAheads[kMaxReadAheads];
+
+// Entries are looked for from a place that the handle value gives (handles
+// are multiples of 4), so that a read usually finds its entry at the first.
+std::size_t FirstEntryFor(PortHandle handle) { return (handle >> 2) % kMaxReadAheads; }
+
+void ClaimReadAhead(PortHandle handle, std::uint16_t baud) {
+    const std::size_t first = FirstEntryFor(handle);
+    for (std::size_t i = 0; i < kMaxReadAheads; ++i) {
+        ReadAheadEntry& entry = g_readAheads[(first + i) % kMaxReadAheads];
+        PortHandle expected = 0;
+        if (!entry.handle.compare_exchange_strong(expected, handle)) continue;
+        entry.byteTimeNs = ByteTimeNs(baud);
+        entry.ahead = ReadAhead{};
+        return;
+    }
+}
+
+ReadAheadEntry* FindReadAhead(PortHandle handle) {
+    const std::size_t first = FirstEntryFor(handle);
+    for (std::size_t i = 0; i < kMaxReadAheads; ++i) {
+        ReadAheadEntry& entry = g_readAheads[(first + i) % kMaxReadAheads];
+        if (entry.handle.load(std::memory_order_acquire) == handle) return &entry;
+    }
+    return nullptr;
+}
+
+void ReleaseReadAhead(PortHandle handle) {
+    ReadAheadEntry* entry = FindReadAhead(handle);
+    if (entry == nullptr) return;
+    entry->ahead.start = entry->ahead.end = 0;
+    entry->handle.store(0, std::memory_order_release);
+}
 
 // The port word is all the context has room for, so the handle must make the
 // round trip through an integer.
@@ -69,10 +127,14 @@ std::int32_t Open(const char* name, const LineSettings& line, PortHandle* handle
     if (!SetCommState(device, &dcb)) return CloseWith(device, kComSetStateFailed, handle);
 
     SetupComm(device, kQueueBytes, kQueueBytes);  // a request only; its outcome does not matter
+    ClaimReadAhead(*handle, line.baud);
     return kComOk;
 }
 
-bool Close(PortHandle handle) { return CloseHandle(ToHandle(handle)) != FALSE; }
+bool Close(PortHandle handle) {
+    ReleaseReadAhead(handle);
+    return CloseHandle(ToHandle(handle)) != FALSE;
+}
 
 // The null device has no time-outs: both calls fail on it (ComSetReadTimeout
 // then reports 0, nothing to restore), and its reads return at once anyway.
@@ -102,23 +164,88 @@ bool SetReadTimeoutMs(PortHandle handle, std::uint32_t ms) {
     return SetCommTimeouts(device, &timeouts) != FALSE;
 }
 
-bool InputWaiting(PortHandle handle, std::uint32_t* count) {
+bool QueuedBytes(HANDLE device, std::uint32_t* count) {
     DWORD errors = 0;
     COMSTAT status;
     std::memset(&status, 0, sizeof status);
-    if (!ClearCommError(ToHandle(handle), &errors, &status)) return false;
+    if (!ClearCommError(device, &errors, &status)) return false;
     *count = status.cbInQue;
     return true;
 }
 
-bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std::uint32_t* got) {
+bool InputWaiting(PortHandle handle, std::uint32_t* count) {
+    if (!QueuedBytes(ToHandle(handle), count)) return false;
+    const ReadAheadEntry* entry = FindReadAhead(handle);
+    if (entry != nullptr) *count += Buffered(entry->ahead);
+    return true;
+}
+
+// A comm device as the read path sees it: its handle and its read time-out.
+struct CommLine {
+    HANDLE device;
+    std::uint32_t readTimeoutMs;
+};
+
+bool LineWaiting(void* line, std::uint32_t* count) { return QueuedBytes(static_cast<CommLine*>(line)->device, count); }
+
+// Asked for no more than the queue holds, so the ReadFile returns at once.
+bool LineReadWaiting(void* line, std::uint8_t* into, std::uint32_t room, std::uint32_t* got) {
     DWORD read = 0;
-    const BOOL ok = ReadFile(ToHandle(handle), buffer, count, &read, nullptr);
+    const BOOL ok = ReadFile(static_cast<CommLine*>(line)->device, into, room, &read, nullptr);
     *got = ok ? read : 0;
     return ok != FALSE;
 }
 
+Arrival LineAwaitInput(void* line, std::uint64_t deadlineNs, std::uint8_t* into, std::uint32_t* took) {
+    const CommLine& comm = *static_cast<CommLine*>(line);
+    const std::uint64_t now = MonotonicNs();
+    if (now < deadlineNs && DeadlineAfterMs(now, comm.readTimeoutMs) <= deadlineNs + kWaitSlackNs) {
+        DWORD read = 0;
+        if (!ReadFile(comm.device, into, 1, &read, nullptr)) return Arrival::kFailed;
+        if (read == 0) return Arrival::kTimedOut;
+        *took = 1;
+        return Arrival::kInput;
+    }
+    // The read time-out would outlast the deadline (a read that has already
+    // waited for part of its bytes): the queue is looked at instead.
+    for (;;) {
+        std::uint32_t queued = 0;
+        if (!QueuedBytes(comm.device, &queued)) return Arrival::kFailed;
+        if (queued > 0) return Arrival::kInput;
+        if (MonotonicNs() >= deadlineNs) return Arrival::kTimedOut;
+        Sleep(1);
+    }
+}
+
+constexpr LinePrimitives kCommLine{LineWaiting, LineReadWaiting, LineAwaitInput, SleepUntilNs, MonotonicNs};
+
+bool ReadOnce(PortHandle handle, std::uint8_t* buffer, std::uint16_t count, std::uint32_t* got) {
+    *got = 0;
+    const HANDLE device = ToHandle(handle);  // NOLINT(misc-misplaced-const): see Open
+    ReadAheadEntry* entry = FindReadAhead(handle);
+    if (entry == nullptr) {
+        DWORD read = 0;
+        const BOOL ok = ReadFile(device, buffer, count, &read, nullptr);
+        *got = ok ? read : 0;
+        return ok != FALSE;
+    }
+    ReadAhead& ahead = entry->ahead;
+    if (Buffered(ahead) >= count) {
+        *got = TakeBuffered(ahead, buffer, count);
+        return true;
+    }
+    CommLine line{device, 0};
+    if (!GetReadTimeoutMs(handle, &line.readTimeoutMs)) {
+        *got = TakeBuffered(ahead, buffer, count);
+        return *got > 0;
+    }
+    const LineAccess access{&kCommLine, &line, entry->byteTimeNs};
+    return ReadThroughAhead(ahead, access, buffer, count, DeadlineAfterMs(MonotonicNs(), line.readTimeoutMs), got);
+}
+
 bool Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t* written) {
+    ReadAheadEntry* entry = FindReadAhead(handle);
+    if (entry != nullptr) NoteWrite(entry->ahead);
     DWORD done = 0;
     const BOOL ok = WriteFile(ToHandle(handle), bytes, count, &done, nullptr);
     *written = ok ? done : 0;
