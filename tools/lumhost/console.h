@@ -12,6 +12,14 @@ constexpr const char* kProgramName = "KESTRO";
 constexpr const char* kProgramName = "lumhost";
 #endif
 
+// Ctrl-C, SIGTERM, Ctrl-Break, and on Windows the console window closed or
+// the user logging off: the first one asks the command to end its station
+// and stop (a second Ctrl-C ends the process at once).
+void InstallStopHandlers();
+bool StopRequested();
+// The command has ended its station: a closing console may end the process.
+void CommandEnded();
+
 // Shows the progress line only when standard error is a terminal.
 void EnableProgress(bool enabled);
 

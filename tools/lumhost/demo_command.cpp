@@ -53,14 +53,14 @@ int RunDemo(const Options& given) {
         }
     }
     ReadRecord first;
-    if (status == kExitDone && !Interrupted()) {
+    if (status == kExitDone && !StopRequested()) {
         Heading("BlockRead " + blockTag + ": unit 1's monitor values");
         first = ReadBlock(session, readTag, blockTag);
         RecordWriter writer;
         if (!WriteRecord(writer, first, nullptr)) status = kExitOutput;
         if (first.outcome != Outcome::kOk) status = ExitCodeFor(first.outcome);
     }
-    if (status == kExitDone && !Interrupted()) {
+    if (status == kExitDone && !StopRequested()) {
         Heading("SingleWrite " + setpoint + " = " + FloatText(kDemoSetpoint) + ": chilled water setpoint");
         const Outcome written = WritePoint(session, writeTag, setpoint, kDemoSetpoint);
         if (written != Outcome::kOk)
@@ -68,14 +68,14 @@ int RunDemo(const Options& given) {
         else if (!WriteOut("written\n"))
             status = kExitOutput;
     }
-    if (status == kExitDone && !Interrupted()) {
+    if (status == kExitDone && !StopRequested()) {
         Heading("BlockRead " + blockTag + " again: * marks the values the write changed");
         const ReadRecord second = ReadBlock(session, readTag, blockTag);
         RecordWriter writer;
         if (!WriteRecord(writer, second, &first)) status = kExitOutput;
         if (second.outcome != Outcome::kOk) status = ExitCodeFor(second.outcome);
     }
-    if (status == kExitDone && Interrupted()) status = kExitInterrupted;
+    if (status == kExitDone && StopRequested()) status = kExitInterrupted;
     const bool lineWasOpen = session.station.deviceOpen;
     const int ended = EndStation(session);
     if (status == kExitDone) status = ended;

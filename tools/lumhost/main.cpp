@@ -18,6 +18,21 @@ int ShowHelp(lumhost::Command topic) {
     return lumhost::WriteOut(lumhost::HelpText(topic)) ? lumhost::kExitDone : lumhost::kExitOutput;
 }
 
+int RunCommand(const lumhost::Options& options) {
+    using namespace lumhost;
+    switch (options.command) {
+        case Command::kInfo: return RunInfo(options);
+        case Command::kParse: return RunParse(options);
+        case Command::kRead:
+        case Command::kPoll: return RunRead(options);
+        case Command::kWrite: return RunWrite(options);
+        case Command::kDemo: return RunDemo(options);
+        case Command::kNone:
+        case Command::kHelp: break;
+    }
+    return ShowHelp(Command::kNone);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,18 +51,10 @@ int main(int argc, char** argv) {
     if (options.command == Command::kHelp) return ShowHelp(options.helpTopic);
     if (options.help) return ShowHelp(options.command);
 
-    InstallInterruptHandler();
+    InstallStopHandlers();
     SetLogVerbosity(options.verbosity);
     EnableProgress(StderrIsTerminal());
-    switch (options.command) {
-        case Command::kInfo: return RunInfo(options);
-        case Command::kParse: return RunParse(options);
-        case Command::kRead:
-        case Command::kPoll: return RunRead(options);
-        case Command::kWrite: return RunWrite(options);
-        case Command::kDemo: return RunDemo(options);
-        case Command::kNone:
-        case Command::kHelp: break;
-    }
-    return ShowHelp(Command::kNone);
+    const int status = RunCommand(options);
+    CommandEnded();
+    return status;
 }

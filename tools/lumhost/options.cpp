@@ -62,7 +62,8 @@ bool ParseSeconds(const std::string& text, double& value) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite(value) && value >= 0.0 && value <= kMaxIntervalSeconds;
+    // 0 would read without a pause, as fast as the line allows, for ever.
+    return end != nullptr && *end == '\0' && std::isfinite(value) && value > 0.0 && value <= kMaxIntervalSeconds;
 }
 
 bool ParseValue(const std::string& text, float& value) {
@@ -148,8 +149,8 @@ long Integer(const std::string& value, long low, long high, const std::string& w
 
 using Apply = std::function<void(const std::string&)>;
 
-void AddValueOption(CLI::App& app, const char* name, Apply apply) {
-    app.add_option_function<std::string>(name, std::move(apply));
+void AddValueOption(CLI::App& app, const char* name, const Apply& apply) {
+    app.add_option_function<std::string>(name, apply);
 }
 
 void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& words,
@@ -200,7 +201,7 @@ void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& wo
     });
     AddValueOption(app, "--interval", [&options](const std::string& value) {
         if (!ParseSeconds(value, options.intervalSeconds)) {
-            Refuse("--interval takes seconds from 0 to 86400, e.g. 10 or 0.5");
+            Refuse("--interval takes seconds above 0 up to 86400, e.g. 10 or 0.5");
         }
     });
     AddValueOption(app, "--count", [&options](const std::string& value) {
@@ -283,6 +284,16 @@ bool CheckComplete(const Options& options, const std::set<std::string>& given, s
         error = "parse shows a table or json";
         return false;
     }
+    const bool usesLine =
+        options.command == Command::kRead || options.command == Command::kPoll || options.command == Command::kWrite;
+    if (usesLine && given.count("--device") == 0 && options.simulate == kUnset) {
+        error = command + " needs the serial device: --device NAME (or --simulate for the translator simulator)";
+        return false;
+    }
+    if (given.count("--sim-option") != 0 && options.simulate == kUnset) {
+        error = "--sim-option passes options to the simulator: it needs --simulate";
+        return false;
+    }
     if (given.count("--device") != 0 && options.simulate != kUnset) {
         error = "--device and --simulate exclude each other: the simulator brings its own device";
         return false;
@@ -316,7 +327,7 @@ std::vector<std::string> JoinSimulateKind(const std::vector<std::string>& argume
 // CLI11's wording for a missing value, an unwanted one or a stray word, in
 // lumhost's.
 std::string UsageError(const CLI::ParseError& failure) {
-    const std::string text = failure.what();
+    std::string text = failure.what();
     const std::string name = text.compare(0, 2, "--") == 0 ? text.substr(0, text.find(':')) : "";
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr && !name.empty()) {
         return name + " needs a value (see lumhost --help)";

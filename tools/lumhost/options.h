@@ -27,7 +27,7 @@ struct Options {
     std::string valueText;  // write
     float value = 0.0f;
 
-    std::string device;  // empty: the platform's first serial port
+    std::string device;  // read, poll and write: given, or --simulate brings one
     int baud = kUnset;   // kUnset: the driver's default
     int dataBits = kUnset;
     int stopBits = kUnset;  // driver code: 0 one, 1 one and a half, 2 two

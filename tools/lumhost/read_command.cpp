@@ -27,7 +27,7 @@ enum class Wait { kGo, kStop };
 
 Wait SleepUntil(Clock::time_point deadline) {
     for (;;) {
-        if (Interrupted()) return Wait::kStop;
+        if (StopRequested()) return Wait::kStop;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return Wait::kGo;
         SleepMilliseconds(static_cast<unsigned>(std::min<long long>(left, kSleepSliceMs)));
@@ -38,10 +38,10 @@ Wait SleepUntil(Clock::time_point deadline) {
 Wait WaitForInputLine() {
     char chunk[kInputChunk];
     for (;;) {
-        if (Interrupted()) return Wait::kStop;
+        if (StopRequested()) return Wait::kStop;
         if (std::fgets(chunk, sizeof chunk, stdin) == nullptr) return Wait::kStop;
         const std::size_t length = std::char_traits<char>::length(chunk);
-        if (length > 0 && chunk[length - 1] == '\n') return Interrupted() ? Wait::kStop : Wait::kGo;
+        if (length > 0 && chunk[length - 1] == '\n') return StopRequested() ? Wait::kStop : Wait::kGo;
     }
 }
 
@@ -70,6 +70,24 @@ std::string BlockTagRefusal(const HostSession& session, const std::string& addre
            kProgramName + " parse " + address;
 }
 
+// Waits between attempts while the device cannot be used: the interval,
+// doubled after each failed attempt up to a minute (or the interval when it
+// is longer), so that a missing adapter does not flood the log.
+constexpr double kLongestBackOffSeconds = 60.0;
+
+Clock::duration BackOff(double intervalSeconds, int failedAttempts) {
+    double seconds = intervalSeconds;
+    const double longest = std::max(intervalSeconds, kLongestBackOffSeconds);
+    for (int i = 1; i < failedAttempts && seconds < longest; ++i) seconds *= 2.0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(seconds, longest)));
+}
+
+std::string RetryText(Clock::duration wait) {
+    char text[48];
+    std::snprintf(text, sizeof text, "next try in %.1f s", std::chrono::duration<double>(wait).count());
+    return text;
+}
+
 }  // namespace
 
 int RunRead(const Options& options) {
@@ -95,12 +113,16 @@ int RunRead(const Options& options) {
         return kExitRefused;
     }
     status = OpenLine(session);
-    if (status != kExitDone) {
+    // A poll waits for a device that is not there yet (an adapter not yet
+    // plugged in) as it does for one lost mid-run; a read gives up.
+    const bool waitForDevice = polling && status == kExitDeviceFailure;
+    if (status != kExitDone && !waitForDevice) {
         if (recordFailures) {
             WriteRecord(writer, FailureRecord(session, tag, address, Outcome::kDeviceFailure, "cannot open the device"),
                         nullptr);
         }
         EndStation(session);
+        if (StopRequested()) Message("interrupted: nothing was read");
         return status;
     }
 
@@ -110,29 +132,52 @@ int RunRead(const Options& options) {
     PollStats stats;
     ReadRecord previous;
     bool havePrevious = false;
+    bool lineOpen = status == kExitDone;
+    bool firstAttempt = true;  // OpenLine was the first one
     bool recover = false;
     bool outputFailed = false;
     bool interrupted = false;
     int consecutiveFailures = 0;
+    int failedOpens = 0;  // tries in a row that found no device
     int lastFailure = kExitDone;
     Clock::time_point nextStart = Clock::now();
     for (long done = 0; limit == 0 || done < limit; ++done) {
         const Wait wait = options.stdinTrigger ? WaitForInputLine() : SleepUntil(nextStart);
         if (wait == Wait::kStop) {
-            interrupted = Interrupted();
+            interrupted = StopRequested();
             break;
         }
-        nextStart = Clock::now() + interval;
         ReadRecord record;
-        const std::int32_t reopened = recover ? RecoverStation(session) : LUM_DONE;
+        std::int32_t reopened = LUM_DONE;
+        if (!lineOpen) {
+            std::string why;
+            if (!firstAttempt && RetryOpenLine(session, why)) {
+                Message(session.device + " is open again");
+                lineOpen = true;
+            } else {
+                if (!firstAttempt)
+                    Message(why + " (" + RetryText(BackOff(options.intervalSeconds, failedOpens + 1)) + ")");
+                reopened = LUM_DEVICE_FAILED;
+            }
+        } else if (recover) {
+            reopened = RecoverStation(session);
+        }
+        firstAttempt = false;
         if (reopened != LUM_DONE) {
-            record = FailureRecord(session, tag, address, Outcome::kDeviceFailure, "cannot reopen " + session.device);
-            Message(record.message + ": check that the adapter is plugged in and no other program holds it");
-            if (reopened == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
+            const std::string device = session.device.empty() ? options.device : session.device;
+            record = FailureRecord(session, tag, address, Outcome::kDeviceFailure,
+                                   (lineOpen ? "cannot reopen " : "cannot open ") + device);
+            if (lineOpen) {
+                Message(record.message + ": check that the adapter is plugged in and no other program holds it");
+                if (reopened == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
+            }
+            ++failedOpens;
         } else {
             recover = false;
+            failedOpens = 0;
             record = ReadBlock(session, tag, address);
         }
+        nextStart = Clock::now() + (failedOpens > 0 ? BackOff(options.intervalSeconds, failedOpens) : interval);
         const bool ok = record.outcome == Outcome::kOk;
         CountRead(stats, ok, record.seconds);
         if (!WriteRecord(writer, record, polling && havePrevious ? &previous : nullptr)) {
@@ -145,15 +190,19 @@ int RunRead(const Options& options) {
             havePrevious = true;
         } else {
             lastFailure = ExitCodeFor(record.outcome);
-            if (++consecutiveFailures % kFailuresBeforeRecovery == 0) recover = true;
+            if (lineOpen && ++consecutiveFailures % kFailuresBeforeRecovery == 0) recover = true;
         }
-        if (Interrupted()) {
+        if (StopRequested()) {
             interrupted = true;
             break;
         }
     }
 
     if (outputFailed) Message("standard output is closed: ending the station");
+    if (interrupted) {
+        Message(polling || stats.reads > 0 ? "interrupted: ending the station"
+                                           : "interrupted before " + address + " was read: ending the station");
+    }
     const int ended = EndStation(session);
     if (polling) Message("poll " + address + ": " + StatsText(stats));
     if (outputFailed) return kExitOutput;

@@ -11,12 +11,6 @@
 namespace lumhost {
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kDefaultDevice = "COM1";
-#else
-constexpr const char* kDefaultDevice = "/dev/ttyS0";
-#endif
-
 constexpr const char* kSimulatorName = "translator-sim";
 
 std::string InitFileReport(const InitFile& file, int station, int translator) {
@@ -134,7 +128,7 @@ int OpenLine(HostSession& session) {
         const int started = StartSimulatorLine(session);
         if (started != kExitDone) return started;
     } else {
-        const std::string requested = options.device.empty() ? kDefaultDevice : options.device;
+        const std::string& requested = options.device;
         const DeviceName fitted = ResolveDeviceName(requested);
         if (!fitted.ok) {
             Message(fitted.error);
@@ -164,6 +158,24 @@ int OpenLine(HostSession& session) {
     }
     session.station.deviceOpen = true;
     return kExitDone;
+}
+
+bool RetryOpenLine(HostSession& session, std::string& why) {
+    const DeviceName fitted = ResolveDeviceName(session.options.device);
+    if (!fitted.ok) {
+        why = fitted.error;
+        return false;
+    }
+    session.device = fitted.name;
+    ColdStartParams block = MakeColdStart(session, session.device);
+    const CallResult call = CallDriver(session.station, LUM_COLD_START, &block, "ColdStart on " + session.device);
+    if (call.result != LUM_DONE) {
+        const std::vector<std::string> cause = DeviceFaultHint(session.device, CheckDevice(session.device));
+        why = cause.empty() ? "cannot open " + session.device : cause.front();
+        return false;
+    }
+    session.station.deviceOpen = true;
+    return true;
 }
 
 void ExplainDeviceFailure(const HostSession& session) {

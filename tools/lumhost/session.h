@@ -37,6 +37,11 @@ int BeginStation(const Options& options, HostSession& session);
 // ColdStart with the device. Returns kExitDone or an exit code.
 int OpenLine(HostSession& session);
 
+// ColdStart again after OpenLine could not open the device (a poll waiting
+// for its adapter): the name resolved afresh. False with the cause in one
+// line in `why`; the driver's log stays unshown.
+bool RetryOpenLine(HostSession& session, std::string& why);
+
 // After the driver failed to open the device with result 2 (it logs only
 // that it failed): tries the device and says why on standard error, in one
 // or two lines; nothing when the device opens now.

@@ -87,11 +87,17 @@ int RunWrite(const Options& options) {
         EndStation(session);
         return kExitRefused;
     }
-    status = OpenLine(session);
-    if (status == kExitDone && Interrupted()) status = kExitInterrupted;
+    status = StopRequested() ? kExitInterrupted : OpenLine(session);
+    if (status == kExitDone && StopRequested()) status = kExitInterrupted;
+    if (status == kExitInterrupted) Message("interrupted before " + address + " was written: nothing was sent");
     if (status == kExitDone) {
         const Outcome outcome = WritePoint(session, tag, address, plan.value);
         status = ExitCodeFor(outcome);
+        // The driver call ran to its end before the interruption was noticed.
+        if (StopRequested()) {
+            Message(outcome == Outcome::kRefused ? "interrupted: nothing was sent"
+                                                 : "interrupted after the write telegram for " + address + " was sent");
+        }
         if (outcome == Outcome::kOk && !WriteOut(plan.confirmation + "\n")) status = kExitOutput;
     }
     const int ended = EndStation(session);

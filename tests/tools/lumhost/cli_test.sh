@@ -62,7 +62,8 @@ usage)
   # Usage errors: 64 and one message with a hint, before any driver is loaded.
   for arguments in "bogus" "read" "write C109" "read M101 --interval 5" "poll M101 --count 0" \
                    "read M101 --baud 115200" "read M101 --device COM1 --simulate" "read M101 --parity weird" \
-                   "parse M101 --format influx" "demo --device COM1"; do
+                   "parse M101 --format influx" "demo --device COM1" "poll M101 --device COM1 --interval 0" \
+                   "read M101 --format json" "write C109 45" "poll M101 --device COM1 --sim-option=--units=2"; do
     # shellcheck disable=SC2086
     run "$lumhost" $arguments
     expect_status 64 "lumhost $arguments"
@@ -118,15 +119,15 @@ info-parse)
 
 refusals)
   # Refused addresses end before the station opens a device.
-  run "$lumhost" read C101 --format json
+  run "$lumhost" read C101 --format json --device /dev/nope0
   expect_status 1 "read C101"
   check_json_lines "read C101" 'assert records[0]["status"] == "refused" and records[0]["values"] is None'
   expect_err "refused C101 as a block tag" "read C101"
-  run "$lumhost" write M101 5
+  run "$lumhost" write M101 5 --device /dev/nope0
   expect_status 1 "write M101"
   expect_err "only control points" "write M101"
   # A device that is not there: the device failure code, and a record.
-  run "$lumhost" poll M101 --device /dev/nope0 --format influx
+  run "$lumhost" poll M101 --device /dev/nope0 --format influx --count 1
   expect_status 3 "poll on a missing device"
   expect_out '^chiller,station=1,unit=1,address=M101 status="device_failure",result=2i' "missing device record"
   expect_err "cannot open /dev/nope0: check the device name" "missing device"
@@ -326,6 +327,70 @@ device-faults)
   exec 7>&-
   wait "$holder"
   grep -q "poll M101: 0 reads" hold.err || fail "the holding poll did not end cleanly: $(cat hold.err)"
+  ;;
+
+endings)
+  # SIGTERM ends a poll as Ctrl-C does: EndLum, statistics, exit 0, in a bounded time.
+  "$lumhost" poll M101 --simulate --interval 0.5 --format json -v >poll.out 2>poll.err &
+  pid=$!
+  for _ in $(seq 200); do [ -s poll.out ] && break; sleep 0.1; done
+  [ -s poll.out ] || fail "poll wrote no record within 20 s"
+  kill -TERM "$pid"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "poll did not end within 10 s of SIGTERM"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  status=$?
+  cp poll.err err.txt
+  cp poll.out out.txt
+  expect_status 0 "poll ended by SIGTERM"
+  expect_err "^lumhost: interrupted: ending the station$" "poll ended by SIGTERM"
+  expect_err "Exiting EndLum" "poll ended by SIGTERM calls EndLum"
+  expect_err "^lumhost: poll M101: [1-9][0-9]* reads?, 0 failed" "poll ended by SIGTERM shows its statistics"
+  check_json_lines "poll ended by SIGTERM" ""
+
+  # Ctrl-C while ColdStart runs: read and write say that nothing was done.
+  interrupt_during_cold_start() {  # interrupt_during_cold_start ARGUMENTS...
+    "$lumhost" "$@" --simulate --sim-option=--transcript="$PWD/sim.log" >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 100); do grep -q "translator simulator" err.txt && break; sleep 0.1; done
+    sleep 0.5
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+  }
+  interrupt_during_cold_start read M101
+  expect_status 130 "read interrupted during ColdStart"
+  expect_err "^lumhost: interrupted before M101 was read: ending the station$" "read interrupted during ColdStart"
+  [ -s out.txt ] && fail "read interrupted during ColdStart: wrote a record"
+  grep -q 'list f02' sim.log && fail "read interrupted during ColdStart: the list telegram went out"
+  interrupt_during_cold_start write C109 45
+  expect_status 130 "write interrupted during ColdStart"
+  expect_err "^lumhost: interrupted before C109 was written: nothing was sent$" "write interrupted during ColdStart"
+  grep -q 'f01s01p09e' sim.log && fail "write interrupted during ColdStart: the write telegram went out"
+  ;;
+
+late-device)
+  # A poll started before its device exists keeps trying, with growing pauses,
+  # one record per try, and reads once the device is there.
+  rm -f late
+  coproc SIM { sleep 1.5; exec "$build/translator-sim" --link "$PWD/late" --exit-on-stdin-eof; }
+  run "$lumhost" poll M101 --device ./late --interval 0.3 --count 6 --format json
+  expect_status 3 "poll that waited for its device"
+  check_json_lines "poll that waited for its device" '
+statuses = [r["status"] for r in records]
+assert len(records) == 6, statuses
+assert statuses[0] == "device_failure" and statuses[-1] == "ok", statuses
+assert statuses == sorted(statuses, key=lambda s: s != "device_failure"), statuses
+gap = (records[2]["time_ns"] - records[1]["time_ns"]) / 1e9
+assert statuses[2] == "ok" or gap >= 0.55, gap'
+  expect_err "^lumhost: \./late: no such device.*\(next try in 0\.6 s\)$" "the retry says when it comes"
+  expect_err "^lumhost: \./late is open again$" "the device found"
+  expect_err "^lumhost: poll M101: 6 reads, [1-5] failed" "statistics"
+  eval "exec ${SIM[1]}>&-"
+  wait "$SIM_PID" 2>/dev/null
   ;;
 
 *)

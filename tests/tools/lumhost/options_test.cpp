@@ -34,7 +34,7 @@ TEST(Options, LineSettingsAndTimeOutInTenMillisecondUnits) {
 }
 
 TEST(Options, DefaultsLeaveTheLineToTheDriver) {
-    const Options options = Parsed({"read", "M101"});
+    const Options options = Parsed({"read", "M101", "--device", "/dev/ttyS1"});
     EXPECT_EQ(options.baud, kUnset);
     EXPECT_EQ(options.parity, kUnset);
     EXPECT_EQ(options.timeoutUnits, kDefaultTimeoutUnits);
@@ -65,7 +65,7 @@ TEST(Options, WriteValues) {
     };
     const Case cases[] = {{"45.5", 45.5f}, {"-2.5", -2.5f}, {"on", 1.0f}, {"OFF", 0.0f}, {"1", 1.0f}, {"0", 0.0f}};
     for (const Case& c : cases) {
-        const Options options = Parsed({"write", "C109", c.text});
+        const Options options = Parsed({"write", "C109", c.text, "--device", "COM3"});
         EXPECT_EQ(options.value, c.value) << c.text;
     }
     // A negative value after the address is the value, not an option.
@@ -73,11 +73,12 @@ TEST(Options, WriteValues) {
 }
 
 TEST(Options, PollTriggers) {
-    const Options timed = Parsed({"poll", "M101", "--interval", "0.5", "--count", "3", "--format", "influx"});
+    const Options timed =
+        Parsed({"poll", "M101", "--interval", "0.5", "--count", "3", "--format", "influx", "--device", "COM3"});
     EXPECT_DOUBLE_EQ(timed.intervalSeconds, 0.5);
     EXPECT_EQ(timed.count, 3);
     EXPECT_EQ(timed.format, Format::kInflux);
-    EXPECT_TRUE(Parsed({"poll", "M101", "--stdin-trigger"}).stdinTrigger);
+    EXPECT_TRUE(Parsed({"poll", "M101", "--stdin-trigger", "--device", "COM3"}).stdinTrigger);
 }
 
 TEST(Options, Help) {
@@ -123,6 +124,8 @@ TEST(Options, UsageErrors) {
         {"info", "--format", "json"},
         {"help", "everything"},
         {"read", "M101", "--unknown"},
+        {"poll", "M101", "--device", "COM3", "--interval", "0"},
+        {"poll", "M101", "--device", "COM3", "--interval", "0.0"},
     };
     for (const auto& arguments : cases) {
         Options options;
@@ -136,16 +139,16 @@ TEST(Options, UsageErrors) {
 }
 
 TEST(Options, FormsOfTheCommandLine) {
-    EXPECT_EQ(Parsed({"read", "M101", "-vv"}).verbosity, 2);
-    EXPECT_EQ(Parsed({"-v", "read", "M101", "--verbose"}).verbosity, 2);
+    EXPECT_EQ(Parsed({"read", "M101", "-vv", "--simulate"}).verbosity, 2);
+    EXPECT_EQ(Parsed({"-v", "read", "M101", "--verbose", "--simulate"}).verbosity, 2);
     // Options may come before the command, and "--" ends them.
     const Options before = Parsed({"--device", "COM3", "--format=json", "read", "--", "M101"});
     EXPECT_EQ(before.device, "COM3");
     EXPECT_EQ(before.format, Format::kJson);
     EXPECT_EQ(before.address, "M101");
-    EXPECT_EQ(Parsed({"write", "C109", "--", "-2"}).value, -2.0f);
+    EXPECT_EQ(Parsed({"write", "--simulate", "C109", "--", "-2"}).value, -2.0f);
     // A repeated option keeps its last value; --sim-option keeps each in order.
-    EXPECT_EQ(Parsed({"read", "M101", "--baud", "1200", "--baud=2400"}).baud, 2400);
+    EXPECT_EQ(Parsed({"read", "M101", "--baud", "1200", "--baud=2400", "--device", "COM3"}).baud, 2400);
     EXPECT_EQ(
         Parsed({"read", "M101", "--simulate", "--sim-option", "--units=2", "--sim-option=--kind=1"}).simulatorOptions,
         (std::vector<std::string>{"--units=2", "--kind=1"}));
@@ -161,6 +164,11 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         {{"poll", "M101", "--stdin-trigger=yes"}, "--stdin-trigger takes no value"},
         {{"read", "M101", "--simulate=2"}, "--simulate takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)"},
         {{"parse", "M101", "--device", "COM1"}, "--device is an option of read, poll and write, not of parse"},
+        {{"read", "M101"}, "read needs the serial device: --device NAME (or --simulate for the translator simulator)"},
+        {{"write", "C109", "45"},
+         "write needs the serial device: --device NAME (or --simulate for the translator simulator)"},
+        {{"poll", "M101", "--device", "COM3", "--sim-option=--units=2"},
+         "--sim-option passes options to the simulator: it needs --simulate"},
         {{"read", "M101", "M102", "--baud", "x"},
          "--baud takes 1 to 65535 bits per second (the driver keeps the rate in 16 bits)"},
     };
