@@ -6,11 +6,9 @@ namespace {
 #if defined(_WIN32)
 #define LUMHOST_NAME "KESTRO"
 #define LUMHOST_DEVICE_EXAMPLE "COM3"
-#define LUMHOST_DEFAULT_DEVICE "COM1"
 #else
 #define LUMHOST_NAME "lumhost"
 #define LUMHOST_DEVICE_EXAMPLE "/dev/ttyUSB0"
-#define LUMHOST_DEFAULT_DEVICE "/dev/ttyS0"
 #endif
 
 const char kOverview[] = LUMHOST_NAME
@@ -51,7 +49,9 @@ const char kOverview[] = LUMHOST_NAME
     "  5   the translator simulator could not be started\n"
     "  64  usage error\n"
     "  74  standard output could not be written\n"
-    "  130 Ctrl-C ended read, write or demo early (the station was still ended)\n"
+    "  130 Ctrl-C ended read, write or demo before its work was done (nothing was\n"
+    "      read or sent; the station was still ended). Ctrl-C once a driver command\n"
+    "      runs lets it finish: the message says whether a write went out\n"
     "\n"
     "examples:\n"
     "  " LUMHOST_NAME
@@ -92,8 +92,7 @@ const char kOverview[] = LUMHOST_NAME
 
 #define LINE_OPTIONS                                                                              \
     "line:\n"                                                                                     \
-    "  --device NAME        serial device (default " LUMHOST_DEFAULT_DEVICE                       \
-    "). The driver holds\n"                                                                       \
+    "  --device NAME        the serial device; needed (or --simulate). The driver holds\n"        \
     "                       11 characters: a longer path is followed to the device it names\n"    \
     "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"            \
     "                       ttyUSB0, which the driver looks up under /dev/; COM10 and up\n"       \
@@ -187,9 +186,12 @@ const char kPoll[] = "usage: " LUMHOST_NAME
                      "and then prints reads, failures, failure rate and mean read time to\n"
                      "standard error. A failed read is a record too (its status says how it\n"
                      "failed); after three failures in a row the device is reopened and the\n"
-                     "translator logged on afresh (CloseCom, ReOpenCom, WarmStart).\n"
+                     "translator logged on afresh (CloseCom, ReOpenCom, WarmStart). While the\n"
+                     "device cannot be opened (also when the poll starts before the adapter is\n"
+                     "plugged in) it is tried again, one record per try, the pause doubling\n"
+                     "from the interval up to a minute. SIGTERM ends a poll as Ctrl-C does.\n"
                      "\n"
-                     "  --interval SECONDS   time between reads (default 10; decimals allowed)\n"
+                     "  --interval SECONDS   time between reads, above 0 (default 10; decimals allowed)\n"
                      "  --count N            stop after N reads\n"
                      "  --stdin-trigger      one read per input line; stop at the end of input\n"
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
