@@ -33,6 +33,7 @@ struct ProgressLine {
 
 // Its members' default constructors allocate nothing.
 ProgressLine g_progress;  // NOLINT(cert-err58-cpp)
+bool g_muted = false;     // under the console lock
 
 // A terminal echoes Ctrl-C as "^C" where the cursor stands: after the
 // progress line, or at the start of an empty one. Called with the console
@@ -118,8 +119,18 @@ void EnableProgress(bool enabled) { g_progress.enabled = enabled; }
 
 void Message(const std::string& text) { ConsoleLine(std::string(kProgramName) + ": " + text); }
 
+void MuteMessages(bool muted) {
+    LockConsole();
+    g_muted = muted;
+    UnlockConsole();
+}
+
 void ConsoleLine(const std::string& text) {
     LockConsole();
+    if (g_muted) {
+        UnlockConsole();
+        return;
+    }
     ClearProgressLocked();
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);

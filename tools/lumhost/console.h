@@ -23,6 +23,10 @@ void CommandEnded();
 // Shows the progress line only when standard error is a terminal.
 void EnableProgress(bool enabled);
 
+// While muted nothing reaches standard error (--quiet: the driver's log and
+// the hints of a failed read stay unshown; its one line comes afterwards).
+void MuteMessages(bool muted);
+
 // "lumhost: text" on standard error.
 void Message(const std::string& text);
 // A line on standard error as it stands (the progress line is cleared first).

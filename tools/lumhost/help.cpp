@@ -23,8 +23,8 @@ const char kOverview[] = LUMHOST_NAME
     "commands:\n"
     "  info                 the driver's identity, station block size, default line\n"
     "  parse ADDRESS        check a tag address (no device needed)\n"
-    "  read ADDRESS         one block read: the unit's 83 monitor values\n"
-    "  poll ADDRESS         block reads at an interval, or one per input line\n"
+    "  read ADDRESS...      one block read: the unit's 83 monitor values\n"
+    "  poll ADDRESS...      block reads at an interval, or one per input line\n"
     "  write ADDRESS VALUE  write a setpoint or switch a contact on or off\n"
     "  demo                 a whole session against the translator simulator\n"
     "\n"
@@ -109,13 +109,18 @@ const char kOverview[] = LUMHOST_NAME
 #define FORMAT_OPTIONS                                                                         \
     "output:\n"                                                                                \
     "  --format F           table (default), csv, json (one object a line) or influx\n"        \
-    "                       (InfluxDB line protocol: measurement chiller, tags station,\n"     \
-    "                       unit, address; fields status, result, read_seconds and v00-v82;\n" \
-    "                       ns time stamp). Every record carries its status: ok, refused,\n"   \
-    "                       line_failure or device_failure. Slots the monitor text gives\n"    \
-    "                       no value are '-' in a table, empty in csv, null in json and\n"     \
-    "                       left out of influx. Records go to standard output, flushed one\n"  \
-    "                       by one; messages go to standard error.\n"
+    "                       (InfluxDB line protocol: measurement chiller, tags address,\n"     \
+    "                       station, unit; fields status, result, read_seconds and the\n"      \
+    "                       values; ns time stamp). Every record carries its status: ok,\n"    \
+    "                       refused, line_failure or device_failure. Slots the monitor text\n" \
+    "                       gives no value are '-' in a table, empty in csv, null in json\n"   \
+    "                       and left out of influx. Records go to standard output, flushed\n"  \
+    "                       one by one; messages go to standard error.\n"                      \
+    "  --fields points|slots csv and influx name a value by the point number of its\n"         \
+    "                       monitor line, p01-p99 (default: \"P38 LCHW SETPOINT\" is p38),\n"  \
+    "                       or by its slot, v00-v82 (that line fills slot 41: v41)\n"          \
+    "  -q, --quiet          standard error gets one line per failed read and nothing\n"        \
+    "                       else on the way (for unattended loggers)\n"
 
 const char kInfo[] = "usage: " LUMHOST_NAME
                      " info [--library PATH]\n"
@@ -150,14 +155,15 @@ const char kParse[] = "usage: " LUMHOST_NAME
                       "  " LUMHOST_NAME " parse C06501 --translator 1 --format json\n";
 
 const char kRead[] = "usage: " LUMHOST_NAME
-                     " read ADDRESS [line options] [--format F]\n"
+                     " read ADDRESS... [line options] [--format F]\n"
                      "\n"
                      "Starts the station (ColdStart: opens the device, closes the translator's\n"
                      "link and logs off; it pauses 6 s), reads the unit's monitor pages once\n"
                      "(BlockRead) and shows the 83 values with the monitor line each comes from,\n"
                      "then ends the station (EndLum, 3 s). The address is checked with BlockParse\n"
                      "first: it must be a block tag, M101 (YORK TALK comms TRANSLATOR) or M0101\n"
-                     "(TRANSLATOR XL).\n"
+                     "(TRANSLATOR XL). Several addresses (units of the station on one device,\n"
+                     "M101 M201 M301) are read in turn, one record each.\n"
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
                      "\n"
                      "exit status: 0 read, 1 address refused, 2 line failure, 3 device failure\n"
@@ -175,14 +181,15 @@ const char kRead[] = "usage: " LUMHOST_NAME
     ;
 
 const char kPoll[] = "usage: " LUMHOST_NAME
-                     " poll ADDRESS [--interval SECONDS | --stdin-trigger] [--count N]\n"
+                     " poll ADDRESS... [--interval SECONDS | --stdin-trigger] [--count N]\n"
                      "              [line options] [--format F]\n"
                      "\n"
-                     "Starts the station once and reads the block again and again: every\n"
-                     "--interval seconds (default 10, counted from the start of each read), or\n"
-                     "once per line on standard input with --stdin-trigger (Telegraf execd with\n"
-                     "signal = \"STDIN\", a Node-RED exec node in daemon mode). It ends after\n"
-                     "--count reads, at the end of the input, or on Ctrl-C, always with EndLum,\n"
+                     "Starts the station once and reads the block of each address in turn (one\n"
+                     "record each) again and again: every --interval seconds (default 10,\n"
+                     "counted from the start of each round), or once per line on standard input\n"
+                     "with --stdin-trigger (Telegraf execd with signal = \"STDIN\", a Node-RED\n"
+                     "exec node in daemon mode). It ends after --count rounds, at the end of the\n"
+                     "input, or on Ctrl-C, always with EndLum,\n"
                      "and then prints reads, failures, failure rate and mean read time to\n"
                      "standard error. A failed read is a record too (its status says how it\n"
                      "failed); after three failures in a row the device is reopened and the\n"
@@ -192,8 +199,8 @@ const char kPoll[] = "usage: " LUMHOST_NAME
                      "from the interval up to a minute. SIGTERM ends a poll as Ctrl-C does.\n"
                      "\n"
                      "  --interval SECONDS   time between reads, above 0 (default 10; decimals allowed)\n"
-                     "  --count N            stop after N reads\n"
-                     "  --stdin-trigger      one read per input line; stop at the end of input\n"
+                     "  --count N            stop after N rounds (one read of each address)\n"
+                     "  --stdin-trigger      one round per input line; stop at the end of input\n"
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
                      "\n"
                      "exit status: 0 when every read succeeded, else the code of the last failed\n"

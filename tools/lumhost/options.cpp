@@ -25,6 +25,7 @@ constexpr unsigned kStationCommands =
     Bit(Command::kParse) | Bit(Command::kRead) | Bit(Command::kPoll) | Bit(Command::kWrite) | Bit(Command::kDemo);
 constexpr unsigned kLineCommands = Bit(Command::kRead) | Bit(Command::kPoll) | Bit(Command::kWrite);
 constexpr unsigned kSimulatedCommands = kLineCommands | Bit(Command::kDemo);
+constexpr unsigned kLineRecordCommands = Bit(Command::kRead) | Bit(Command::kPoll);
 constexpr unsigned kRecordCommands = Bit(Command::kParse) | Bit(Command::kRead) | Bit(Command::kPoll);
 
 struct OptionSpec {
@@ -36,6 +37,8 @@ struct OptionSpec {
 constexpr OptionSpec kOptionSpecs[] = {
     {"--library", kEveryCommand, ""},
     {"--format", kRecordCommands, "parse, read and poll"},
+    {"--fields", kLineRecordCommands, "read and poll"},
+    {"--quiet", kLineRecordCommands, "read and poll"},
     {"--device", kLineCommands, "read, poll and write"},
     {"--baud", kLineCommands, "read, poll and write"},
     {"--data-bits", kLineCommands, "read, poll and write"},
@@ -168,6 +171,11 @@ void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& wo
     AddValueOption(app, "--format", [&options](const std::string& value) {
         if (!ParseFormat(value, options.format)) Refuse("--format takes table, csv, json or influx");
     });
+    AddValueOption(app, "--fields", [&options](const std::string& value) {
+        if (value != "points" && value != "slots") Refuse("--fields takes points (p38) or slots (v41)");
+        options.fields = value == "points" ? FieldNames::kPoints : FieldNames::kSlots;
+    });
+    app.add_flag("-q,--quiet", options.quiet)->disable_flag_override();
     AddValueOption(app, "--device", [&options](const std::string& value) {
         if (value.empty()) Refuse("--device needs a device name, e.g. /dev/ttyUSB0 or COM1");
         options.device = value;
@@ -245,6 +253,11 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
         case Command::kWrite:
             if (options.address.empty()) {
                 options.address = argument;
+                options.addresses.push_back(argument);
+                return true;
+            }
+            if (options.command == Command::kRead || options.command == Command::kPoll) {
+                options.addresses.push_back(argument);
                 return true;
             }
             if (options.command == Command::kWrite && options.valueText.empty()) {
@@ -296,6 +309,10 @@ bool CheckComplete(const Options& options, const std::set<std::string>& given, s
     }
     if (given.count("--device") != 0 && options.simulate != kUnset) {
         error = "--device and --simulate exclude each other: the simulator brings its own device";
+        return false;
+    }
+    if (options.quiet && options.verbosity > 0) {
+        error = "--quiet and -v exclude each other";
         return false;
     }
     if (given.count("--interval") != 0 && options.stdinTrigger) {

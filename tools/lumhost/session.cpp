@@ -64,16 +64,24 @@ int StartSimulatorLine(HostSession& session) {
     arguments.insert(arguments.end(), options.simulatorOptions.begin(), options.simulatorOptions.end());
     std::string error;
     if (!StartSimulator(ExecutableDirectory() + kSimulatorName, arguments, session.simulator, error)) {
-        Message("cannot start the translator simulator: " + error);
+        session.openFailure = "cannot start the translator simulator: " + error;
+        Message(session.openFailure);
         return kExitSimulator;
     }
     Message("translator simulator (" + std::string(TranslatorName(options.simulate)) + ") on " +
             session.simulator.device);
     if (!FitSimulatorDevice(session, error)) {
+        session.openFailure = error;
         Message(error);
         return kExitSimulator;
     }
     return kExitDone;
+}
+
+// Why the driver could not open the device, in one line for a record.
+std::string OneLineCause(const HostSession& session) {
+    const std::vector<std::string> cause = DeviceFaultHint(session.device, CheckDevice(session.device));
+    return cause.empty() ? "cannot open " + session.device : cause.front();
 }
 
 }  // namespace
@@ -114,7 +122,7 @@ int BeginStation(const Options& options, HostSession& session) {
         return kExitRefused;
     }
     session.translator = session.station.context->translator == 1 ? 1 : 0;
-    Message(InitFileReport(file, options.station, session.translator));
+    if (!options.quiet) Message(InitFileReport(file, options.station, session.translator));
     if (options.simulate != kUnset && session.translator != options.simulate) {
         Message("note: the simulator answers as a " + std::string(TranslatorName(options.simulate)) +
                 ", the station is set up for a " + TranslatorName(session.translator));
@@ -131,6 +139,7 @@ int OpenLine(HostSession& session) {
         const std::string& requested = options.device;
         const DeviceName fitted = ResolveDeviceName(requested);
         if (!fitted.ok) {
+            session.openFailure = fitted.error;
             Message(fitted.error);
             // A long name is often simply wrong: say so when nothing has it.
             const DeviceCheck check = CheckDevice(requested);
@@ -153,6 +162,7 @@ int OpenLine(HostSession& session) {
         Message("cannot open " + session.device +
                 ": check the device name, that no other program holds it, and that you may use it (group dialout)");
 #endif
+        session.openFailure = OneLineCause(session);
         if (call.result == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
         return kExitDeviceFailure;
     }
@@ -170,8 +180,7 @@ bool RetryOpenLine(HostSession& session, std::string& why) {
     ColdStartParams block = MakeColdStart(session, session.device);
     const CallResult call = CallDriver(session.station, LUM_COLD_START, &block, "ColdStart on " + session.device);
     if (call.result != LUM_DONE) {
-        const std::vector<std::string> cause = DeviceFaultHint(session.device, CheckDevice(session.device));
-        why = cause.empty() ? "cannot open " + session.device : cause.front();
+        why = OneLineCause(session);
         return false;
     }
     session.station.deviceOpen = true;

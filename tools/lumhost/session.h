@@ -20,8 +20,9 @@ struct HostSession {
     Station station;
     int translator = 0;  // as the driver read it from the init file
     SimulatorRun simulator;
-    std::string shortLink;  // a link lumhost made to a simulator device with a long name
-    std::string device;     // the name the driver opened
+    std::string shortLink;    // a link lumhost made to a simulator device with a long name
+    std::string device;       // the name the driver opened
+    std::string openFailure;  // OpenLine failed: why, in one line
 };
 
 // Loads the driver and reports failures; kExitDone or an exit code.

@@ -129,7 +129,7 @@ refusals)
   # A device that is not there: the device failure code, and a record.
   run "$lumhost" poll M101 --device /dev/nope0 --format influx --count 1
   expect_status 3 "poll on a missing device"
-  expect_out '^chiller,station=1,unit=1,address=M101 status="device_failure",result=2i' "missing device record"
+  expect_out '^chiller,address=M101,station=1,unit=1 status="device_failure",result=2i' "missing device record"
   expect_err "cannot open /dev/nope0: check the device name" "missing device"
   # A long name that cannot be followed to a short one.
   run "$lumhost" read M101 --device /dev/serial/by-id/usb-lumhost-test-adapter-if00-port0
@@ -173,10 +173,11 @@ stdin-influx)
   run "$lumhost" poll M0101 --simulate 1 --stdin-trigger --format influx <in.txt
   expect_status 0 "poll --stdin-trigger"
   [ "$(lines out.txt)" -eq 2 ] || fail "poll --stdin-trigger: $(lines out.txt) records for two input lines"
-  influx='^chiller,station=1,unit=1,address=M0101 status="ok",result=0i,read_seconds=[0-9]+\.[0-9]{3}(,v[0-9]{2}=-?[0-9.e+]+)+ [0-9]{19}$'
+  influx='^chiller,address=M0101,station=1,unit=1 status="ok",result=0i,read_seconds=[0-9]+\.[0-9]{3}(,p[0-9]{2}=-?[0-9.e+]+)+ [0-9]{19}$'
   [ "$(grep -cE "$influx" out.txt)" -eq 2 ] || fail "influx lines do not have the expected shape: $(head -c 400 out.txt)"
-  grep -q ',v01=44.2,' out.txt || fail "influx: v01 is not the leaving water temperature"
-  grep -q ',v00=' out.txt && fail "influx: v00 (the MONITOR UNIT line) has no value and must be left out"
+  grep -q ',p01=44.2,' out.txt || fail "influx: p01 is not the leaving water temperature"
+  grep -q ',p38=44,' out.txt || fail "influx: p38 is not the setpoint"
+  grep -q ',p00=' out.txt && fail "influx: p00 (the MONITOR UNIT line) has no value and must be left out"
   expect_err "wrote .*vorEV01.int \(Plc Address = 1\): TRANSLATOR XL" "--simulate 1 sets up the station"
   expect_err "2 reads, 0 failed" "stdin trigger statistics"
   ;;
@@ -193,8 +194,8 @@ long-device-csv)
   expect_status 0 "read through a long device name"
   expect_err "$link is $device" "the long name is followed"
   [ "$(lines out.txt)" -eq 2 ] || fail "csv: expected a header and one record"
-  head -n 1 out.txt | grep -q '^time,station,address,unit,status,result,read_seconds,v00,v01,' || fail "csv header"
-  [ "$(tail -n 1 out.txt | tr -cd ',' | wc -c)" -eq 89 ] || fail "csv: a record has 90 columns"
+  head -n 1 out.txt | grep -q '^time,station,address,unit,status,result,read_seconds,p00,p01,' || fail "csv header"
+  [ "$(tail -n 1 out.txt | tr -cd ',' | wc -c)" -eq 106 ] || fail "csv: a record has 107 columns (p00-p99)"
   tail -n 1 out.txt | grep -Eq '^[0-9T:.-]+Z,1,M101,1,ok,0,[0-9.]+,,44\.2,' || fail "csv record: $(tail -n 1 out.txt | head -c 200)"
   rm -f "$link"
   eval "exec ${SIM[1]}>&-"
@@ -391,6 +392,37 @@ assert statuses[2] == "ok" or gap >= 0.55, gap'
   expect_err "^lumhost: poll M101: 6 reads, [1-5] failed" "statistics"
   eval "exec ${SIM[1]}>&-"
   wait "$SIM_PID" 2>/dev/null
+  ;;
+
+monitoring)
+  # Several units of one station read in turn, one record each; fields by point.
+  run "$lumhost" poll M101 M201 M301 --simulate --count 1 --format influx
+  expect_status 0 "poll of three units"
+  [ "$(lines out.txt)" -eq 3 ] || fail "poll of three units: $(lines out.txt) records"
+  for unit in 1 2 3; do
+    expect_out "^chiller,address=M${unit}01,station=1,unit=${unit} status=\"ok\",.*,p01=[0-9.]+,.*,p38=" "unit $unit"
+  done
+  expect_err "^lumhost: poll M101 M201 M301: 3 reads, 0 failed" "statistics over the units"
+  # A device failure is a record in a table too; csv by slot on request.
+  run "$lumhost" read M101 --device /dev/nope0
+  expect_status 3 "table read on a missing device"
+  expect_out "^M101  station 1  unit 1  .*  device_failure  " "table record of a device failure"
+  run "$lumhost" read M101 --device /dev/nope0 --format csv --fields slots
+  expect_out "^time,station,address,unit,status,result,read_seconds,v00,v01," "csv by slot"
+  expect_out ",M101,1,device_failure,2," "csv record of a device failure"
+  # --quiet: one line on standard error per failed read, nothing else.
+  run "$lumhost" poll M101 --simulate --sim-option=--fault=list:silent --timeout-ms 100 --count 2 --interval 0.2 \
+    --quiet --format json
+  expect_status 2 "quiet poll with a silent translator"
+  [ "$(lines out.txt)" -eq 2 ] || fail "quiet poll: $(lines out.txt) records"
+  grep -v "^lumhost: poll M101: " err.txt >failed.txt
+  [ "$(lines failed.txt)" -eq 2 ] || fail "quiet poll: $(lines failed.txt) lines for two failed reads: $(head -c 1500 err.txt)"
+  grep -q "did not come complete\|no proper answer" failed.txt || fail "quiet poll: the line does not say what failed"
+  run "$lumhost" read M101 --device /dev/nope0 --quiet --format json
+  expect_status 3 "quiet read on a missing device"
+  [ "$(lines err.txt)" -eq 1 ] || fail "quiet read on a missing device: $(lines err.txt) lines: $err"
+  expect_err "^lumhost: /dev/nope0: no such device" "quiet read on a missing device"
+  check_json_lines "quiet read on a missing device" 'assert "no such device" in records[0]["message"]'
   ;;
 
 *)

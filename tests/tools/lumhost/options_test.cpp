@@ -126,6 +126,12 @@ TEST(Options, UsageErrors) {
         {"read", "M101", "--unknown"},
         {"poll", "M101", "--device", "COM3", "--interval", "0"},
         {"poll", "M101", "--device", "COM3", "--interval", "0.0"},
+        {"parse", "M101", "M201"},
+        {"write", "C109", "45", "46", "--device", "COM3"},
+        {"read", "M101", "--device", "COM3", "--fields", "names"},
+        {"parse", "M101", "--fields", "slots"},
+        {"write", "C109", "45", "--device", "COM3", "--quiet"},
+        {"read", "M101", "--device", "COM3", "--quiet", "-v"},
     };
     for (const auto& arguments : cases) {
         Options options;
@@ -152,6 +158,18 @@ TEST(Options, FormsOfTheCommandLine) {
     EXPECT_EQ(
         Parsed({"read", "M101", "--simulate", "--sim-option", "--units=2", "--sim-option=--kind=1"}).simulatorOptions,
         (std::vector<std::string>{"--units=2", "--kind=1"}));
+}
+
+TEST(Options, MonitoringForms) {
+    const Options several = Parsed({"poll", "M101", "M201", "--device", "COM3", "M301", "-q", "--fields", "slots"});
+    EXPECT_EQ(several.addresses, (std::vector<std::string>{"M101", "M201", "M301"}));
+    EXPECT_EQ(several.address, "M101");
+    EXPECT_TRUE(several.quiet);
+    EXPECT_EQ(several.fields, FieldNames::kSlots);
+    const Options defaults = Parsed({"read", "M101", "--device", "COM3", "--format", "influx"});
+    EXPECT_EQ(defaults.addresses, std::vector<std::string>{"M101"});
+    EXPECT_EQ(defaults.fields, FieldNames::kPoints);
+    EXPECT_FALSE(defaults.quiet);
 }
 
 TEST(Options, UsageErrorsSayWhatIsWrong) {
