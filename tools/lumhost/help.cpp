@@ -98,10 +98,11 @@ const char kOverview[] = LUMHOST_NAME
     "                       ttyUSB0, which the driver looks up under /dev/; COM10 and up\n"       \
     "                       become \\\\.\\COM10 on Windows); a name that still does not fit is\n" \
     "                       refused with a hint to make a short link\n"                           \
-    "  --baud N             bits per second, 1-65535 (default: the driver's, 9600)\n"             \
+    "  --baud N             bits per second, a rate the port takes (default: the driver's,\n"     \
+    "                       9600); others are refused before the device is opened\n"              \
     "  --data-bits N        5-8 (default 8)\n"                                                    \
     "  --parity P           none, odd, even, mark or space (default none)\n"                      \
-    "  --stop-bits S        1, 1.5 or 2 (default 1)\n"                                            \
+    "  --stop-bits S        1, 1.5 or 2 (default 1); 1.5 with 5 data bits only, 2 not with 5\n"   \
     "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"     \
     "                       driver counts in 10 ms units, so MS is rounded up to them;\n"         \
     "                       0 does not wait\n" SIMULATE_OPTIONS

@@ -272,6 +272,44 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
     return false;
 }
 
+// The rates the serial port takes: the termios speeds up to the driver's
+// 16 bits on Linux, the CBR_ rates on Windows.
+#if defined(_WIN32)
+constexpr long kStandardBauds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600};
+#else
+constexpr long kStandardBauds[] = {50,   75,   110,  134,  150,  200,   300,   600,
+                                   1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600};
+#endif
+
+std::string StandardBaudList() {
+    std::string list;
+    for (long baud : kStandardBauds) list += (list.empty() ? "" : ", ") + std::to_string(baud);
+    return list;
+}
+
+// Settings the serial port refuses, found before anything opens it: the
+// driver would only fail to open the device.
+bool LineSettingsApply(const Options& options, std::string& error) {
+    if (options.baud != kUnset &&
+        std::find(std::begin(kStandardBauds), std::end(kStandardBauds), options.baud) == std::end(kStandardBauds)) {
+        error =
+            "--baud " + std::to_string(options.baud) + " is not a rate the serial port takes: " + StandardBaudList();
+        return false;
+    }
+    constexpr int kOneAndAHalf = 1;
+    constexpr int kTwo = 2;
+    const int dataBits = options.dataBits != kUnset ? options.dataBits : 8;
+    if (options.stopBits == kOneAndAHalf && dataBits != 5) {
+        error = "--stop-bits 1.5 goes with 5 data bits only (--data-bits 5), not with " + std::to_string(dataBits);
+        return false;
+    }
+    if (options.stopBits == kTwo && dataBits == 5) {
+        error = "--stop-bits 2 does not go with 5 data bits: use 1.5";
+        return false;
+    }
+    return true;
+}
+
 bool CheckComplete(const Options& options, const std::set<std::string>& given, std::string& error) {
     for (const OptionSpec& entry : kOptionSpecs) {
         if (given.count(entry.name) != 0 && (entry.commands & Bit(options.command)) == 0) {
@@ -311,6 +349,7 @@ bool CheckComplete(const Options& options, const std::set<std::string>& given, s
         error = "--device and --simulate exclude each other: the simulator brings its own device";
         return false;
     }
+    if (!LineSettingsApply(options, error)) return false;
     if (options.quiet && options.verbosity > 0) {
         error = "--quiet and -v exclude each other";
         return false;

@@ -63,7 +63,8 @@ usage)
   for arguments in "bogus" "read" "write C109" "read M101 --interval 5" "poll M101 --count 0" \
                    "read M101 --baud 115200" "read M101 --device COM1 --simulate" "read M101 --parity weird" \
                    "parse M101 --format influx" "demo --device COM1" "poll M101 --device COM1 --interval 0" \
-                   "read M101 --format json" "write C109 45" "poll M101 --device COM1 --sim-option=--units=2"; do
+                   "read M101 --format json" "write C109 45" "poll M101 --device COM1 --sim-option=--units=2" \
+                   "read M101 --device COM1 --baud 12345" "read M101 --device COM1 --stop-bits 1.5"; do
     # shellcheck disable=SC2086
     run "$lumhost" $arguments
     expect_status 64 "lumhost $arguments"

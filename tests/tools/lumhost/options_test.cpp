@@ -172,6 +172,29 @@ TEST(Options, MonitoringForms) {
     EXPECT_FALSE(defaults.quiet);
 }
 
+TEST(Options, LineSettingsThePortTakes) {
+    EXPECT_EQ(Parsed({"read", "M101", "--device", "COM3", "--baud", "1200"}).baud, 1200);
+    EXPECT_EQ(Parsed({"read", "M101", "--device", "COM3", "--stop-bits", "1.5", "--data-bits", "5"}).stopBits, 1);
+    EXPECT_EQ(Parsed({"read", "M101", "--device", "COM3", "--stop-bits", "2", "--data-bits", "7"}).stopBits, 2);
+    const std::vector<std::vector<std::string>> refused = {
+        {"read", "M101", "--device", "COM3", "--baud", "12345"},
+        {"read", "M101", "--device", "COM3", "--stop-bits", "1.5"},  // 8 data bits by default
+        {"read", "M101", "--device", "COM3", "--stop-bits", "1.5", "--data-bits", "7"},
+        {"read", "M101", "--device", "COM3", "--stop-bits", "2", "--data-bits", "5"},
+    };
+    for (const auto& arguments : refused) {
+        Options options;
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(arguments, options, error)) << arguments[4] << " " << arguments[5];
+        EXPECT_NE(error.find("--"), std::string::npos) << error;
+    }
+    Options options;
+    std::string error;
+    ParseCommandLine({"read", "M101", "--device", "COM3", "--baud", "12345"}, options, error);
+    EXPECT_NE(error.find("--baud 12345 is not a rate the serial port takes: "), std::string::npos) << error;
+    EXPECT_NE(error.find("9600"), std::string::npos) << error;
+}
+
 TEST(Options, UsageErrorsSayWhatIsWrong) {
     const struct {
         std::vector<std::string> arguments;
