@@ -70,15 +70,19 @@ const char kOverview[] = LUMHOST_NAME
 #endif
     ;
 
-#define STATION_OPTIONS                                                                      \
-    "station:\n"                                                                             \
-    "  --station N          station number, 0-65535 (default 1); names the station's init\n" \
-    "                       file vorEVnn.int (nn: at least two digits) in the current\n"     \
-    "                       directory\n"                                                     \
-    "  --translator 0|1     write that init file: 0 YORK TALK comms TRANSLATOR,\n"           \
-    "                       1 TRANSLATOR XL. Without it an existing file is used as it\n"    \
-    "                       stands, and no file means the YORK TALK comms TRANSLATOR.\n"     \
-    "                       lumhost says which file it used.\n"
+#define STATION_OPTIONS                                                                         \
+    "station:\n"                                                                                \
+    "  --station N          station number, 0-65535 (default 1); names the station's init\n"    \
+    "                       file vorEVnn.int (nn: at least two digits), which the driver\n"     \
+    "                       reads from the working directory\n"                                 \
+    "  --init-dir DIR       keep the init file in DIR instead: DIR becomes the working\n"       \
+    "                       directory before the station starts\n"                              \
+    "  --translator 0|1     set the translator kind in that init file: 0 YORK TALK comms\n"     \
+    "                       TRANSLATOR, 1 TRANSLATOR XL (--simulate sets the simulator's).\n"   \
+    "                       A new file gets the one line \"Plc Address = N\"; in an existing\n" \
+    "                       file only its Plc Address line changes, the rest stays. Without\n"  \
+    "                       it an existing file is used as it stands, and no file means the\n"  \
+    "                       YORK TALK comms TRANSLATOR. lumhost says which file it used.\n"
 
 #if defined(_WIN32)
 #define SIMULATE_OPTIONS ""

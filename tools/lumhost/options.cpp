@@ -47,6 +47,7 @@ constexpr OptionSpec kOptionSpecs[] = {
     {"--timeout-ms", kSimulatedCommands, "read, poll, write and demo"},
     {"--station", kStationCommands, "parse, read, poll, write and demo"},
     {"--translator", kStationCommands & ~Bit(Command::kDemo), "parse, read, poll and write"},
+    {"--init-dir", kStationCommands, "parse, read, poll, write and demo"},
     {"--interval", Bit(Command::kPoll), "poll"},
     {"--count", Bit(Command::kPoll), "poll"},
     {"--stdin-trigger", Bit(Command::kPoll), "poll"},
@@ -207,6 +208,9 @@ void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& wo
         }
         options.translator = value == "1" ? 1 : 0;
     });
+    app.add_option_function<std::string>("--init-dir",
+                                         [&options](const std::string& value) { options.initDir = value; })
+        ->check(CLI::ExistingDirectory);
     AddValueOption(app, "--interval", [&options](const std::string& value) {
         if (!ParseSeconds(value, options.intervalSeconds)) {
             Refuse("--interval takes seconds above 0 up to 86400, e.g. 10 or 0.5");

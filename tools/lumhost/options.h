@@ -41,6 +41,7 @@ struct Options {
     std::int32_t timeoutUnits = kDefaultTimeoutUnits;
     int station = kDefaultStation;
     int translator = kUnset;  // kUnset: keep the init file as it is
+    std::string initDir;      // where the station's init file lives; empty: the working directory
 
     double intervalSeconds = kDefaultIntervalSeconds;
     long count = 0;  // poll: 0 = until Ctrl-C or end of input

@@ -173,20 +173,28 @@ std::string PointKindText(std::int32_t kind) {
     return ParseField(kind);
 }
 
-std::string ParseRow(const char* name, const ParsedTag& tag) {
+// The unit as a number: the YORK TALK comms TRANSLATOR's parse gives the
+// unit digit's character code ('1' is 49), the XL's the number itself.
+std::int32_t UnitNumber(int translator, std::int32_t unitField) {
+    if (translator == 0 && unitField >= '0' && unitField <= '9') return unitField - '0';
+    return unitField;
+}
+
+std::string ParseRow(const char* name, const ParsedTag& tag, int translator) {
     char row[160];
     std::snprintf(row, sizeof row, "%-12s %-8s %5s  %-5s %6s", name, tag.result == LUM_DONE ? "valid" : "refused",
-                  ParseField(tag.params.unit).c_str(), PointKindText(tag.params.pointKind).c_str(),
-                  ParseField(tag.params.pointNumber).c_str());
+                  ParseField(UnitNumber(translator, tag.params.unit)).c_str(),
+                  PointKindText(tag.params.pointKind).c_str(), ParseField(tag.params.pointNumber).c_str());
     return row;
 }
 
 Json JsonParseField(std::int32_t value) { return value == kUntouched ? Json(nullptr) : Json(value); }
 
-Json JsonParse(const ParsedTag& tag) {
+Json JsonParse(const ParsedTag& tag, int translator) {
     return {{"result", tag.result},
             {"valid", tag.result == LUM_DONE},
-            {"unit", JsonParseField(tag.params.unit)},
+            {"unit", JsonParseField(UnitNumber(translator, tag.params.unit))},
+            {"unit_field", JsonParseField(tag.params.unit)},
             {"point_kind", JsonParseField(tag.params.pointKind)},
             {"point_number", JsonParseField(tag.params.pointNumber)}};
 }
@@ -317,8 +325,9 @@ std::string ParseTableText(const ParseRecord& record) {
     const bool blockTag = record.block.result == LUM_DONE;
     std::string out = "address " + JsonString(record.address) + " on a " + TranslatorName(record.translator) + "\n";
     out += "command      result    unit  kind   point\n";
-    out += ParseRow("SingleParse", record.single) + "\n";
-    out += ParseRow("BlockParse", record.block) + (blockTag ? "   a block tag: read and poll take it" : "") + "\n";
+    out += ParseRow("SingleParse", record.single, record.translator) + "\n";
+    out += ParseRow("BlockParse", record.block, record.translator) +
+           (blockTag ? "   a block tag: read and poll take it" : "") + "\n";
     if (record.single.result == LUM_DONE) {
         out += "unit " + std::to_string(record.unit) + ", " +
                (record.single.params.pointKind == LUM_CONTROL_POINT ? "control" : "monitor") + " point " +
@@ -331,8 +340,8 @@ std::string ParseJsonLine(const ParseRecord& record) {
     return Dump({{"address", Latin1ToUtf8(record.address)},
                  {"station", record.station},
                  {"translator", record.translator},
-                 {"single", JsonParse(record.single)},
-                 {"block", JsonParse(record.block)},
+                 {"single", JsonParse(record.single, record.translator)},
+                 {"block", JsonParse(record.block, record.translator)},
                  {"block_tag", record.block.result == LUM_DONE}});
 }
 

@@ -1,6 +1,13 @@
 #include "session.h"
 
+#if defined(_WIN32)
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "console.h"
@@ -84,6 +91,22 @@ std::string OneLineCause(const HostSession& session) {
     return cause.empty() ? "cannot open " + session.device : cause.front();
 }
 
+// The driver reads the init file from the working directory: --init-dir
+// makes DIR the working directory. A device named by a relative path keeps
+// naming the same file.
+bool EnterInitDirectory(HostSession& session) {
+    Options& options = session.options;
+#if !defined(_WIN32)
+    const std::string& device = options.device;
+    if (!device.empty() && device[0] != '/' && device.find('/') != std::string::npos) {
+        options.device = CurrentDirectory() + "/" + device;
+    }
+    return chdir(options.initDir.c_str()) == 0;
+#else
+    return _chdir(options.initDir.c_str()) == 0;
+#endif
+}
+
 }  // namespace
 
 int LoadSessionDriver(const Options& options, HostSession& session) {
@@ -108,6 +131,10 @@ int BeginStation(const Options& options, HostSession& session) {
     }
     int translator = options.translator;
     if (translator == kUnset && options.simulate != kUnset) translator = options.simulate;
+    if (!options.initDir.empty() && !EnterInitDirectory(session)) {
+        Message("cannot change to the init file's directory " + options.initDir + ": " + std::strerror(errno));
+        return kExitUsage;
+    }
     const InitFile file = PrepareInitFile(CurrentDirectory(), options.station, translator);
     if (!file.error.empty()) {
         Message(file.error + ": the driver reads the station's init file from the current directory");

@@ -98,7 +98,7 @@ info-parse)
   rm -f vorEV01.int vorEV05.int
   run "$lumhost" parse M101
   expect_status 0 "parse M101"
-  expect_out "^SingleParse +valid +49 +M 77 +1" "parse M101"
+  expect_out "^SingleParse +valid +1 +M 77 +1" "parse M101 shows the unit as a number"
   expect_out "^BlockParse +valid .*block tag" "parse M101"
   expect_err "no init file .*vorEV01.int" "parse M101 says there is no init file"
   run "$lumhost" parse M101 --translator 1 --station 5 --format json
@@ -111,7 +111,15 @@ info-parse)
   expect_err "init file .*vorEV05.int: TRANSLATOR XL" "parse uses the existing init file"
   run "$lumhost" parse M102 --format json
   expect_status 0 "parse M102: valid, not a block tag"
-  check_json_lines "parse M102" 'assert records[0]["single"]["valid"] and not records[0]["block_tag"]'
+  check_json_lines "parse M102" 'assert records[0]["single"]["valid"] and not records[0]["block_tag"] and records[0]["single"]["unit"] == 1'
+  mkdir -p inits && rm -f inits/vorEV07.int vorEV07.int
+  run "$lumhost" parse M0101 --station 7 --translator 1 --init-dir inits
+  expect_status 0 "parse with --init-dir"
+  [ "$(cat inits/vorEV07.int 2>/dev/null)" = "Plc Address = 1" ] || fail "--init-dir: vorEV07.int not written in inits/"
+  [ -e vorEV07.int ] && fail "--init-dir: vorEV07.int written in the working directory"
+  expect_err "wrote .*/inits/vorEV07.int" "--init-dir: says where the file is"
+  run "$lumhost" parse M0101 --init-dir no-such-dir
+  expect_status 64 "--init-dir that does not exist"
   run "$lumhost" parse X101
   expect_status 1 "parse X101"
   expect_out "^SingleParse +refused +- +- +-" "parse X101 leaves the fields untouched"

@@ -199,13 +199,19 @@ TEST(Output, ParseShowsWhatTheDriverLeftAloneAsDashAndNull) {
     record.block.params.pointNumber = 1;
     const std::string table = ParseTableText(record);
     EXPECT_NE(table.find("SingleParse  refused      -  -          -\n"), std::string::npos) << table;
-    EXPECT_NE(table.find("BlockParse   valid       49  M 77       1   a block tag"), std::string::npos) << table;
+    // The unit as a number: the YORK TALK comms TRANSLATOR's parse gives the digit's code.
+    EXPECT_NE(table.find("BlockParse   valid        1  M 77       1   a block tag"), std::string::npos) << table;
     EXPECT_EQ(table.find("\nunit "), std::string::npos) << "a refused SingleParse names no unit";
-    EXPECT_EQ(ParseJsonLine(record),
-              "{\"address\":\"X1\\\"\",\"station\":2,\"translator\":0,"
-              "\"single\":{\"result\":1,\"valid\":false,\"unit\":null,\"point_kind\":null,\"point_number\":null},"
-              "\"block\":{\"result\":0,\"valid\":true,\"unit\":49,\"point_kind\":77,\"point_number\":1},"
-              "\"block_tag\":true}\n");
+    EXPECT_EQ(
+        ParseJsonLine(record),
+        "{\"address\":\"X1\\\"\",\"station\":2,\"translator\":0,"
+        "\"single\":{\"result\":1,\"valid\":false,\"unit\":null,\"unit_field\":null,\"point_kind\":null,"
+        "\"point_number\":null},"
+        "\"block\":{\"result\":0,\"valid\":true,\"unit\":1,\"unit_field\":49,\"point_kind\":77,\"point_number\":1},"
+        "\"block_tag\":true}\n");
+    record.translator = 1;  // the XL's parse gives the number itself
+    record.block.params.unit = 12;
+    EXPECT_NE(ParseTableText(record).find("BlockParse   valid       12  M 77"), std::string::npos);
 }
 
 TEST(PollStats, Text) {
