@@ -4,7 +4,7 @@
 #   cli_test.sh CASE BUILD_DIR SOURCE_DIR
 # BUILD_DIR holds lumhost, the driver and translator-sim. Runs in the current
 # directory (the station's init file lands there). Cases that talk to the
-# simulator each run one station (ColdStart pauses 6 s, EndLum 3 s).
+# simulator each run one station (ColdStart pauses about 8 s, EndLum 3 s).
 set -u
 
 case_name=$1
