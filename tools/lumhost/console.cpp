@@ -1,4 +1,5 @@
 #include "console.h"
+#include "program_name.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -117,7 +118,7 @@ void CommandEnded() {
 
 void EnableProgress(bool enabled) { g_progress.enabled = enabled; }
 
-void Message(const std::string& text) { ConsoleLine(std::string(kProgramName) + ": " + text); }
+void Message(const std::string& text) { ConsoleLine(ProgramName() + ": " + text); }
 
 void MuteMessages(bool muted) {
     LockConsole();

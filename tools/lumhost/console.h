@@ -6,12 +6,6 @@
 
 namespace lumhost {
 
-#if defined(_WIN32)
-constexpr const char* kProgramName = "KESTRO";
-#else
-constexpr const char* kProgramName = "lumhost";
-#endif
-
 // Ctrl-C, SIGTERM, Ctrl-Break, and on Windows the console window closed or
 // the user logging off: the first one asks the command to end its station
 // and stop (a second Ctrl-C ends the process at once).
@@ -27,7 +21,7 @@ void EnableProgress(bool enabled);
 // the hints of a failed read stay unshown; its one line comes afterwards).
 void MuteMessages(bool muted);
 
-// "lumhost: text" on standard error.
+// "NAME: text" on standard error, NAME as the program was started.
 void Message(const std::string& text);
 // A line on standard error as it stands (the progress line is cleared first).
 void ConsoleLine(const std::string& text);

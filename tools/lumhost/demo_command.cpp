@@ -3,6 +3,7 @@
 #include "init_file.h"
 #include "output.h"
 #include "platform.h"
+#include "program_name.h"
 #include "session.h"
 #include "station_io.h"
 
@@ -42,7 +43,7 @@ int RunDemo(const Options& given) {
         }
     }
     if (status == kExitDone &&
-        !WriteOut(std::string(kProgramName) + " demo: a commissioning session against the translator simulator (" +
+        !WriteOut(ProgramName() + " demo: a commissioning session against the translator simulator (" +
                   TranslatorName(session.translator) + "), station " + std::to_string(options.station) + "\n")) {
         status = kExitOutput;
     }

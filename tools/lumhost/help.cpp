@@ -1,14 +1,23 @@
 #include "help.h"
 
+#include "program_name.h"
+
 namespace lumhost {
 namespace {
 
+// Stands for the program's name as started; HelpText puts the name in.
+#define LUMHOST_NAME "{program}"
 #if defined(_WIN32)
-#define LUMHOST_NAME "KESTRO"
 #define LUMHOST_DEVICE_EXAMPLE "COM3"
 #else
-#define LUMHOST_NAME "lumhost"
 #define LUMHOST_DEVICE_EXAMPLE "/dev/ttyUSB0"
+#endif
+#if defined(_WIN32)
+#define SIMULATE_SETS_KIND ""
+#define SIMULATOR_EXIT_CODE ""
+#else
+#define SIMULATE_SETS_KIND " (--simulate sets the simulator's)"
+#define SIMULATOR_EXIT_CODE "  5   the translator simulator could not be started\n"
 #endif
 
 const char kOverview[] = LUMHOST_NAME
@@ -26,7 +35,9 @@ const char kOverview[] = LUMHOST_NAME
     "  read ADDRESS...      one block read: the unit's 83 monitor values\n"
     "  poll ADDRESS...      block reads at an interval, or one per input line\n"
     "  write ADDRESS VALUE  write a setpoint or switch a contact on or off\n"
+#if !defined(_WIN32)
     "  demo                 a whole session against the translator simulator\n"
+#endif
     "\n"
     "common options:\n"
     "  --library PATH       the driver library (default: the one beside " LUMHOST_NAME
@@ -36,6 +47,15 @@ const char kOverview[] = LUMHOST_NAME
     "  -h, --help           help\n"
     "  Without -v the log of a failed driver command is shown after its failure.\n"
     "\n"
+#if defined(_WIN32)
+    "the program's name:\n"
+    "  vorev.dll imports its log function err from the module KESTRO.exe, the name\n"
+    "  of the process-control host's own program: this host must therefore be named\n"
+    "  KESTRO.exe and lie beside vorev.dll, or the DLL does not load. Keep it in a\n"
+    "  folder of its own: never copy it over the process-control host's KESTRO.exe,\n"
+    "  which it would replace.\n"
+    "\n"
+#endif
     "exit status:\n"
     "  0   done\n"
     "  1   refused: the driver refused the address, point or value; nothing was sent\n"
@@ -45,8 +65,7 @@ const char kOverview[] = LUMHOST_NAME
     "      does not fit the driver's 11 characters. When it does not open, the\n"
     "      message says why: no such device, permission denied, busy (and who\n"
     "      holds it) or not a serial device\n"
-    "  4   the driver library could not be loaded\n"
-    "  5   the translator simulator could not be started\n"
+    "  4   the driver library could not be loaded\n" SIMULATOR_EXIT_CODE
     "  64  usage error\n"
     "  74  standard output could not be written\n"
     "  130 Ctrl-C ended read, write or demo before its work was done (nothing was\n"
@@ -65,8 +84,9 @@ const char kOverview[] = LUMHOST_NAME
     "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE
     "\n"
 #if !defined(_WIN32)
-    "  lumhost demo\n"
-    "  lumhost read M101 --simulate\n"
+    "  " LUMHOST_NAME
+    " demo\n"
+    "  " LUMHOST_NAME " read M101 --simulate\n"
 #endif
     ;
 
@@ -78,37 +98,46 @@ const char kOverview[] = LUMHOST_NAME
     "  --init-dir DIR       keep the init file in DIR instead: DIR becomes the working\n"       \
     "                       directory before the station starts\n"                              \
     "  --translator 0|1     set the translator kind in that init file: 0 YORK TALK comms\n"     \
-    "                       TRANSLATOR, 1 TRANSLATOR XL (--simulate sets the simulator's).\n"   \
+    "                       TRANSLATOR, 1 TRANSLATOR XL" SIMULATE_SETS_KIND                     \
+    ".\n"                                                                                       \
     "                       A new file gets the one line \"Plc Address = N\"; in an existing\n" \
     "                       file only its Plc Address line changes, the rest stays. Without\n"  \
     "                       it an existing file is used as it stands, and no file means the\n"  \
-    "                       YORK TALK comms TRANSLATOR. lumhost says which file it used.\n"
+    "                       YORK TALK comms TRANSLATOR. " LUMHOST_NAME " says which file it used.\n"
 
 #if defined(_WIN32)
 #define SIMULATE_OPTIONS ""
 #else
-#define SIMULATE_OPTIONS                                                                     \
-    "  --simulate [0|1]     start the translator simulator (translator-sim beside\n"         \
-    "                       lumhost) on a pseudo-terminal and use it: no hardware needed;\n" \
-    "                       0 YORK TALK comms TRANSLATOR (default), 1 TRANSLATOR XL\n"       \
+#define SIMULATE_OPTIONS                                                               \
+    "  --simulate [0|1]     start the translator simulator (translator-sim beside\n"   \
+    "                       " LUMHOST_NAME                                             \
+    ") on a pseudo-terminal and use it: no hardware needed;\n"                         \
+    "                       0 YORK TALK comms TRANSLATOR (default), 1 TRANSLATOR XL\n" \
     "  --sim-option OPT     pass OPT to the simulator, e.g. --sim-option=--fault=list:silent\n"
 #endif
 
-#define LINE_OPTIONS                                                                              \
-    "line:\n"                                                                                     \
-    "  --device NAME        the serial device; needed (or --simulate). The driver holds\n"        \
-    "                       11 characters: a longer path is followed to the device it names\n"    \
-    "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"            \
-    "                       ttyUSB0, which the driver looks up under /dev/; COM10 and up\n"       \
-    "                       become \\\\.\\COM10 on Windows); a name that still does not fit is\n" \
-    "                       refused with a hint to make a short link\n"                           \
-    "  --baud N             bits per second, a rate the port takes (default: the driver's,\n"     \
-    "                       9600); others are refused before the device is opened\n"              \
-    "  --data-bits N        5-8 (default 8)\n"                                                    \
-    "  --parity P           none, odd, even, mark or space (default none)\n"                      \
-    "  --stop-bits S        1, 1.5 or 2 (default 1); 1.5 with 5 data bits only, 2 not with 5\n"   \
-    "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"     \
-    "                       driver counts in 10 ms units, so MS is rounded up to them;\n"         \
+#if defined(_WIN32)
+#define DEVICE_OPTION                                                                  \
+    "  --device NAME        the serial port, needed: COM1 to COM256 (COM3, COM12:);\n" \
+    "                       COM10 and up are opened as \\\\.\\COM10\n"
+#else
+#define DEVICE_OPTION                                                                          \
+    "  --device NAME        the serial device; needed (or --simulate). The driver holds\n"     \
+    "                       11 characters: a longer path is followed to the device it names\n" \
+    "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"         \
+    "                       ttyUSB0, which the driver looks up under /dev/); a name that\n"    \
+    "                       still does not fit is refused with a hint to make a short link\n"
+#endif
+
+#define LINE_OPTIONS                                                                            \
+    "line:\n" DEVICE_OPTION                                                                     \
+    "  --baud N             bits per second, a rate the port takes (default: the driver's,\n"   \
+    "                       9600); others are refused before the device is opened\n"            \
+    "  --data-bits N        5-8 (default 8)\n"                                                  \
+    "  --parity P           none, odd, even, mark or space (default none)\n"                    \
+    "  --stop-bits S        1, 1.5 or 2 (default 1); 1.5 with 5 data bits only, 2 not with 5\n" \
+    "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"   \
+    "                       driver counts in 10 ms units, so MS is rounded up to them;\n"       \
     "                       0 does not wait\n" SIMULATE_OPTIONS
 
 #define FORMAT_OPTIONS                                                                         \
@@ -181,7 +210,7 @@ const char kRead[] = "usage: " LUMHOST_NAME
                      "  " LUMHOST_NAME " read M0101 --translator 1 --device " LUMHOST_DEVICE_EXAMPLE
                      " --format json\n"
 #if !defined(_WIN32)
-                     "  lumhost read M101 --simulate --format csv\n"
+                     "  " LUMHOST_NAME " read M101 --simulate --format csv\n"
 #endif
     ;
 
@@ -217,7 +246,7 @@ const char kPoll[] = "usage: " LUMHOST_NAME
                      "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE
                      " --stdin-trigger --format influx\n"
 #if !defined(_WIN32)
-                     "  lumhost poll M101 --simulate --count 3 --interval 1 --format json\n"
+                     "  " LUMHOST_NAME " poll M101 --simulate --count 3 --interval 1 --format json\n"
 #endif
     ;
 
@@ -257,7 +286,8 @@ const char kDemo[] =
     "\n"
     "The demo runs against the translator simulator, which runs on Linux only.\n";
 #else
-    "usage: lumhost demo [--simulate 0|1] [--station N] [--timeout-ms MS] [-v|-vv]\n"
+    "usage: " LUMHOST_NAME
+    " demo [--simulate 0|1] [--station N] [--timeout-ms MS] [-v|-vv]\n"
     "\n"
     "A whole commissioning session in one process against the translator\n"
     "simulator, no hardware needed: ColdStart, a block read shown as a table, a\n"
@@ -267,13 +297,12 @@ const char kDemo[] =
     "most of it the driver's fixed pauses.\n"
     "\n"
     "examples:\n"
-    "  lumhost demo\n"
-    "  lumhost demo --simulate 1 -v\n";
+    "  " LUMHOST_NAME
+    " demo\n"
+    "  " LUMHOST_NAME " demo --simulate 1 -v\n";
 #endif
 
-}  // namespace
-
-std::string HelpText(Command topic) {
+const char* HelpTemplate(Command topic) {
     switch (topic) {
         case Command::kInfo: return kInfo;
         case Command::kParse: return kParse;
@@ -285,6 +314,19 @@ std::string HelpText(Command topic) {
         case Command::kHelp: break;
     }
     return kOverview;
+}
+
+}  // namespace
+
+std::string HelpText(Command topic) {
+    constexpr char kPlaceholder[] = LUMHOST_NAME;
+    constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
+    std::string text = HelpTemplate(topic);
+    for (std::size_t at = text.find(kPlaceholder); at != std::string::npos;
+         at = text.find(kPlaceholder, at + ProgramName().size())) {
+        text.replace(at, kPlaceholderSize, ProgramName());
+    }
+    return text;
 }
 
 }  // namespace lumhost

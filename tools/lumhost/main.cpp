@@ -11,6 +11,7 @@
 #include "options.h"
 #include "output.h"
 #include "platform.h"
+#include "program_name.h"
 
 namespace {
 
@@ -38,16 +39,20 @@ int RunCommand(const lumhost::Options& options) {
 int main(int argc, char** argv) {
     using namespace lumhost;
     ReserveStandardStreams();
+    SetProgramName(ProgramNameFrom(argc > 0 ? argv[0] : nullptr, ProgramName().c_str()));
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     Options options;
     std::string error;
     if (!ParseCommandLine(arguments, options, error)) {
         // One line, so that a wrapper's log shows the whole complaint.
         const bool hinted = error.find("--help") != std::string::npos;
-        Message(hinted ? error : error + " (see " + kProgramName + " --help)");
+        Message(hinted ? error : error + " (see " + ProgramName() + " --help)");
         return kExitUsage;
     }
     PrepareConsoleOutput();
+    if (options.version) {
+        return WriteOut(ProgramName() + " " + VOREV_VERSION + "\n") ? kExitDone : kExitOutput;
+    }
     if (options.command == Command::kHelp) return ShowHelp(options.helpTopic);
     if (options.help) return ShowHelp(options.command);
 

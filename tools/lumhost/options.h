@@ -21,6 +21,7 @@ constexpr double kDefaultIntervalSeconds = 10.0;
 struct Options {
     Command command = Command::kNone;
     bool help = false;                   // --help given: show the command's help
+    bool version = false;                // --version: the program's version, nothing else
     Command helpTopic = Command::kNone;  // "help COMMAND"
     std::string library;                 // empty: the driver built beside lumhost
     int verbosity = 0;                   // -v: driver log; -vv: also the telegram trace

@@ -8,6 +8,7 @@
 #include "output.h"
 #include "platform.h"
 #include "poll_stats.h"
+#include "program_name.h"
 #include "session.h"
 #include "station_io.h"
 
@@ -67,7 +68,7 @@ std::string BlockTagRefusal(const HostSession& session, const std::string& addre
     return "the driver refused " + address + " as a block tag on a " + TranslatorName(session.translator) +
            ": read and poll take a monitor address of point 1, M101 (YORK TALK comms TRANSLATOR) or M0101 "
            "(TRANSLATOR XL); see " +
-           kProgramName + " parse " + address;
+           ProgramName() + " parse " + address;
 }
 
 // Waits between attempts while the device cannot be used: the interval,

@@ -3,6 +3,7 @@
 #include "init_file.h"
 #include "output.h"
 #include "platform.h"
+#include "program_name.h"
 #include "session.h"
 #include "station_io.h"
 #include "write_value.h"
@@ -72,7 +73,7 @@ int RunWrite(const Options& options) {
     const ParsedTag tag = ParseTag(session, LUM_SINGLE_PARSE, address);
     if (tag.result != LUM_DONE) {
         Message("the driver refused the address " + address + " on a " + TranslatorName(session.translator) + " (see " +
-                kProgramName + " parse " + address + ")");
+                ProgramName() + " parse " + address + ")");
         EndStation(session);
         return kExitRefused;
     }

@@ -53,6 +53,7 @@ void DefineOptions(CLI::App& app, Options& options) {
     app.set_help_flag();
     app.add_flag("--help,-h", options.help);
     app.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof);
+    app.add_flag("--version", options.version);
 
     app.add_option_function<std::string>("--kind", [&options](const std::string& value) {
         if (value != "0" && value != "1") Refuse("--kind takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)");
@@ -202,6 +203,7 @@ Run:
   --exit-on-stdin-eof  end when standard input closes (a test parent that
                        dies takes the simulator with it)
   --idle-exit SECONDS  end after SECONDS without a telegram
+  --version            the version, nothing else
   --help, -h           this text
   SIGINT, SIGTERM and SIGHUP end the simulator cleanly.
 

@@ -84,6 +84,21 @@ usage)
   for code in 0 1 2 3 4 5 64; do expect_out "^  $code +[a-z]" "--help names exit status $code"; done
   run "$lumhost" help poll
   expect_out "--stdin-trigger" "help poll"
+  # Help and usage errors name the program as it was started, once.
+  ln -sfn "$lumhost" ./chiller-host
+  run ./chiller-host bogus
+  expect_status 64 "a renamed lumhost"
+  [ "$err" = "chiller-host: unknown command 'bogus' (commands: info, parse, read, poll, write, demo, help) (see chiller-host --help)" ] ||
+    fail "a renamed lumhost's usage error: '$err'"
+  run ./chiller-host read --help
+  expect_out "^usage: chiller-host read ADDRESS" "a renamed lumhost's help"
+  grep -q "lumhost" out.txt && fail "a renamed lumhost's help still says lumhost: $(grep lumhost out.txt | head -3)"
+  run "$lumhost" --version
+  expect_status 0 "lumhost --version"
+  expect_out "^lumhost [0-9]+\.[0-9]+" "lumhost --version"
+  run "$build/translator-sim" --version
+  expect_status 0 "translator-sim --version"
+  expect_out "^translator-sim [0-9]+\.[0-9]+" "translator-sim --version"
   ;;
 
 info-parse)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "options.h"
+#include "program_name.h"
 
 namespace lumhost {
 namespace {
@@ -218,6 +219,29 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         std::string error;
         EXPECT_FALSE(ParseCommandLine(c.arguments, options, error)) << c.error;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Options, VersionNeedsNothingElse) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--version"}, options, error)) << error;
+    EXPECT_TRUE(options.version);
+}
+
+TEST(ProgramName, TheBaseNameAsStarted) {
+    const struct {
+        const char* argv0;
+        const char* name;
+    } cases[] = {
+        {"lumhost", "lumhost"},         {"/opt/vorev/lumhost", "lumhost"},
+        {"./build/my-host", "my-host"}, {"C:\\Program Files\\Host\\KESTRO.exe", "KESTRO"},
+        {"kestro.EXE", "kestro"},       {".exe", ".exe"},
+        {"/usr/bin/", "fallback"},      {"", "fallback"},
+        {nullptr, "fallback"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProgramNameFrom(c.argv0, "fallback"), c.name) << (c.argv0 != nullptr ? c.argv0 : "null");
     }
 }
 
