@@ -449,6 +449,56 @@ monitoring)
   check_json_lines "quiet read on a missing device" 'assert "no such device" in records[0]["message"]'
   ;;
 
+progress)
+  # On a terminal: Ctrl-C during ColdStart leaves no progress line and no "^C"
+  # behind; the message stands on a line of its own.
+  have_python || { echo "PASS: $case_name (python3 missing: not checked)"; exit 0; }
+  python3 - "$lumhost" <<'PY' || fail "progress line after Ctrl-C"
+import os, pty, sys, time, select
+pid, master = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], "read", "M101", "--simulate"])
+raw = b""
+def pump(seconds):
+    global raw
+    end = time.time() + seconds
+    while time.time() < end:
+        ready, _, _ = select.select([master], [], [], 0.05)
+        if ready:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                return False
+            if not chunk:
+                return False
+            raw += chunk
+    return True
+pump(3.0)  # the simulator starts, ColdStart runs and its progress line is drawn
+assert b"ColdStart" in raw, raw
+os.write(master, b"\x03")  # Ctrl-C typed: the terminal echoes ^C
+while pump(1.0):
+    pass
+_, status = os.waitpid(pid, 0)
+assert os.WEXITSTATUS(status) == 130, status
+# What the screen shows: carriage returns go back to the line's start.
+lines, line, cursor = [], [], 0
+for ch in raw.decode("utf-8", "replace").replace("\r\n", "\n"):
+    if ch == "\n":
+        lines.append("".join(line).rstrip()); line, cursor = [], 0
+    elif ch == "\r":
+        cursor = 0
+    else:
+        if cursor < len(line): line[cursor] = ch
+        else: line.append(ch)
+        cursor += 1
+lines.append("".join(line).rstrip())
+screen = [l for l in lines if l]
+assert not any("^C" in l for l in screen), screen
+assert not any("ColdStart on" in l for l in screen), screen
+assert "lumhost: interrupted before M101 was read: ending the station" in screen, screen
+PY
+  ;;
+
 *)
   echo "unknown case $case_name"
   exit 2
