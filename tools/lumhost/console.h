@@ -6,16 +6,22 @@
 
 namespace lumhost {
 
-#if defined(_WIN32)
-constexpr const char* kProgramName = "KESTRO";
-#else
-constexpr const char* kProgramName = "lumhost";
-#endif
+// Ctrl-C, SIGTERM, Ctrl-Break, and on Windows the console window closed or
+// the user logging off: the first one asks the command to end its station
+// and stop (a second Ctrl-C ends the process at once).
+void InstallStopHandlers();
+bool StopRequested();
+// The command has ended its station: a closing console may end the process.
+void CommandEnded();
 
 // Shows the progress line only when standard error is a terminal.
 void EnableProgress(bool enabled);
 
-// "lumhost: text" on standard error.
+// While muted nothing reaches standard error (--quiet: the driver's log and
+// the hints of a failed read stay unshown; its one line comes afterwards).
+void MuteMessages(bool muted);
+
+// "NAME: text" on standard error, NAME as the program was started.
 void Message(const std::string& text);
 // A line on standard error as it stands (the progress line is cleared first).
 void ConsoleLine(const std::string& text);

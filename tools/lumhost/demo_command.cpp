@@ -3,6 +3,7 @@
 #include "init_file.h"
 #include "output.h"
 #include "platform.h"
+#include "program_name.h"
 #include "session.h"
 #include "station_io.h"
 
@@ -42,7 +43,7 @@ int RunDemo(const Options& given) {
         }
     }
     if (status == kExitDone &&
-        !WriteOut(std::string(kProgramName) + " demo: a commissioning session against the translator simulator (" +
+        !WriteOut(ProgramName() + " demo: a commissioning session against the translator simulator (" +
                   TranslatorName(session.translator) + "), station " + std::to_string(options.station) + "\n")) {
         status = kExitOutput;
     }
@@ -53,14 +54,14 @@ int RunDemo(const Options& given) {
         }
     }
     ReadRecord first;
-    if (status == kExitDone && !Interrupted()) {
+    if (status == kExitDone && !StopRequested()) {
         Heading("BlockRead " + blockTag + ": unit 1's monitor values");
         first = ReadBlock(session, readTag, blockTag);
         RecordWriter writer;
         if (!WriteRecord(writer, first, nullptr)) status = kExitOutput;
         if (first.outcome != Outcome::kOk) status = ExitCodeFor(first.outcome);
     }
-    if (status == kExitDone && !Interrupted()) {
+    if (status == kExitDone && !StopRequested()) {
         Heading("SingleWrite " + setpoint + " = " + FloatText(kDemoSetpoint) + ": chilled water setpoint");
         const Outcome written = WritePoint(session, writeTag, setpoint, kDemoSetpoint);
         if (written != Outcome::kOk)
@@ -68,14 +69,14 @@ int RunDemo(const Options& given) {
         else if (!WriteOut("written\n"))
             status = kExitOutput;
     }
-    if (status == kExitDone && !Interrupted()) {
+    if (status == kExitDone && !StopRequested()) {
         Heading("BlockRead " + blockTag + " again: * marks the values the write changed");
         const ReadRecord second = ReadBlock(session, readTag, blockTag);
         RecordWriter writer;
         if (!WriteRecord(writer, second, &first)) status = kExitOutput;
         if (second.outcome != Outcome::kOk) status = ExitCodeFor(second.outcome);
     }
-    if (status == kExitDone && Interrupted()) status = kExitInterrupted;
+    if (status == kExitDone && StopRequested()) status = kExitInterrupted;
     const bool lineWasOpen = session.station.deviceOpen;
     const int ended = EndStation(session);
     if (status == kExitDone) status = ended;

@@ -1,22 +1,29 @@
 #include "help.h"
 
+#include "program_name.h"
+
 namespace lumhost {
 namespace {
 
+// Stands for the program's name as started; HelpText puts the name in.
+#define LUMHOST_NAME "{program}"
 #if defined(_WIN32)
-#define LUMHOST_NAME "KESTRO"
 #define LUMHOST_DEVICE_EXAMPLE "COM3"
-#define LUMHOST_DEFAULT_DEVICE "COM1"
-#define LUMHOST_DEFAULT_LIBRARY "the one beside KESTRO"
+#define LUMHOST_DEFAULT_LIBRARY "vorev.dll beside the program"
 #else
-#define LUMHOST_NAME "lumhost"
 #define LUMHOST_DEVICE_EXAMPLE "/dev/ttyUSB0"
-#define LUMHOST_DEFAULT_DEVICE "/dev/ttyS0"
 #define LUMHOST_DEFAULT_LIBRARY                                   \
-    "the one beside lumhost, else\n"                              \
+    "the one beside " LUMHOST_NAME ", else\n"                   \
     "                       the installed " LUMHOST_DRIVER_SONAME \
     ", found as the loader\n"                                     \
     "                       finds libraries (LD_LIBRARY_PATH, its cache)"
+#endif
+#if defined(_WIN32)
+#define SIMULATE_SETS_KIND ""
+#define SIMULATOR_EXIT_CODE ""
+#else
+#define SIMULATE_SETS_KIND " (--simulate sets the simulator's)"
+#define SIMULATOR_EXIT_CODE "  5   the translator simulator could not be started\n"
 #endif
 
 const char kOverview[] = LUMHOST_NAME
@@ -31,10 +38,12 @@ const char kOverview[] = LUMHOST_NAME
     "commands:\n"
     "  info                 the driver's identity, station block size, default line\n"
     "  parse ADDRESS        check a tag address (no device needed)\n"
-    "  read ADDRESS         one block read: the unit's 83 monitor values\n"
-    "  poll ADDRESS         block reads at an interval, or one per input line\n"
+    "  read ADDRESS...      one block read: the unit's 83 monitor values\n"
+    "  poll ADDRESS...      block reads at an interval, or one per input line\n"
     "  write ADDRESS VALUE  write a setpoint or switch a contact on or off\n"
+#if !defined(_WIN32)
     "  demo                 a whole session against the translator simulator\n"
+#endif
     "\n"
     "common options:\n"
     "  --library PATH       the driver library (default: " LUMHOST_DEFAULT_LIBRARY
@@ -44,6 +53,15 @@ const char kOverview[] = LUMHOST_NAME
     "  -h, --help           help\n"
     "  Without -v the log of a failed driver command is shown after its failure.\n"
     "\n"
+#if defined(_WIN32)
+    "the program's name:\n"
+    "  vorev.dll imports its log function err from the module KESTRO.exe, the name\n"
+    "  of the process-control host's own program: this host must therefore be named\n"
+    "  KESTRO.exe and lie beside vorev.dll, or the DLL does not load. Keep it in a\n"
+    "  folder of its own: never copy it over the process-control host's KESTRO.exe,\n"
+    "  which it would replace.\n"
+    "\n"
+#endif
     "exit status:\n"
     "  0   done\n"
     "  1   refused: the driver refused the address, point or value; nothing was sent\n"
@@ -53,11 +71,12 @@ const char kOverview[] = LUMHOST_NAME
     "      does not fit the driver's 11 characters. When it does not open, the\n"
     "      message says why: no such device, permission denied, busy (and who\n"
     "      holds it) or not a serial device\n"
-    "  4   the driver library could not be loaded\n"
-    "  5   the translator simulator could not be started\n"
+    "  4   the driver library could not be loaded\n" SIMULATOR_EXIT_CODE
     "  64  usage error\n"
     "  74  standard output could not be written\n"
-    "  130 Ctrl-C ended read, write or demo early (the station was still ended)\n"
+    "  130 Ctrl-C ended read, write or demo before its work was done (nothing was\n"
+    "      read or sent; the station was still ended). Ctrl-C once a driver command\n"
+    "      runs lets it finish: the message says whether a write went out\n"
     "\n"
     "examples:\n"
     "  " LUMHOST_NAME
@@ -71,58 +90,77 @@ const char kOverview[] = LUMHOST_NAME
     "  " LUMHOST_NAME " write C109 45.5 --device " LUMHOST_DEVICE_EXAMPLE
     "\n"
 #if !defined(_WIN32)
-    "  lumhost demo\n"
-    "  lumhost read M101 --simulate\n"
+    "  " LUMHOST_NAME
+    " demo\n"
+    "  " LUMHOST_NAME " read M101 --simulate\n"
 #endif
     ;
 
-#define STATION_OPTIONS                                                                      \
-    "station:\n"                                                                             \
-    "  --station N          station number, 0-65535 (default 1); names the station's init\n" \
-    "                       file vorEVnn.int (nn: at least two digits) in the current\n"     \
-    "                       directory\n"                                                     \
-    "  --translator 0|1     write that init file: 0 YORK TALK comms TRANSLATOR,\n"           \
-    "                       1 TRANSLATOR XL. Without it an existing file is used as it\n"    \
-    "                       stands, and no file means the YORK TALK comms TRANSLATOR.\n"     \
-    "                       lumhost says which file it used.\n"
+#define STATION_OPTIONS                                                                         \
+    "station:\n"                                                                                \
+    "  --station N          station number, 0-65535 (default 1); names the station's init\n"    \
+    "                       file vorEVnn.int (nn: at least two digits), which the driver\n"     \
+    "                       reads from the working directory\n"                                 \
+    "  --init-dir DIR       keep the init file in DIR instead: DIR becomes the working\n"       \
+    "                       directory before the station starts\n"                              \
+    "  --translator 0|1     set the translator kind in that init file: 0 YORK TALK comms\n"     \
+    "                       TRANSLATOR, 1 TRANSLATOR XL" SIMULATE_SETS_KIND                     \
+    ".\n"                                                                                       \
+    "                       A new file gets the one line \"Plc Address = N\"; in an existing\n" \
+    "                       file only its Plc Address line changes, the rest stays. Without\n"  \
+    "                       it an existing file is used as it stands, and no file means the\n"  \
+    "                       YORK TALK comms TRANSLATOR. " LUMHOST_NAME " says which file it used.\n"
 
 #if defined(_WIN32)
 #define SIMULATE_OPTIONS ""
 #else
-#define SIMULATE_OPTIONS                                                                     \
-    "  --simulate [0|1]     start the translator simulator (translator-sim beside\n"         \
-    "                       lumhost) on a pseudo-terminal and use it: no hardware needed;\n" \
-    "                       0 YORK TALK comms TRANSLATOR (default), 1 TRANSLATOR XL\n"       \
+#define SIMULATE_OPTIONS                                                               \
+    "  --simulate [0|1]     start the translator simulator (translator-sim beside\n"   \
+    "                       " LUMHOST_NAME                                             \
+    ") on a pseudo-terminal and use it: no hardware needed;\n"                         \
+    "                       0 YORK TALK comms TRANSLATOR (default), 1 TRANSLATOR XL\n" \
     "  --sim-option OPT     pass OPT to the simulator, e.g. --sim-option=--fault=list:silent\n"
 #endif
 
-#define LINE_OPTIONS                                                                              \
-    "line:\n"                                                                                     \
-    "  --device NAME        serial device (default " LUMHOST_DEFAULT_DEVICE                       \
-    "). The driver holds\n"                                                                       \
-    "                       11 characters: a longer path is followed to the device it names\n"    \
-    "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"            \
-    "                       ttyUSB0, which the driver looks up under /dev/; COM10 and up\n"       \
-    "                       become \\\\.\\COM10 on Windows); a name that still does not fit is\n" \
-    "                       refused with a hint to make a short link\n"                           \
-    "  --baud N             bits per second, 1-65535 (default: the driver's, 9600)\n"             \
-    "  --data-bits N        5-8 (default 8)\n"                                                    \
-    "  --parity P           none, odd, even, mark or space (default none)\n"                      \
-    "  --stop-bits S        1, 1.5 or 2 (default 1)\n"                                            \
-    "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"     \
-    "                       driver counts in 10 ms units, so MS is rounded up to them;\n"         \
+#if defined(_WIN32)
+#define DEVICE_OPTION                                                                  \
+    "  --device NAME        the serial port, needed: COM1 to COM256 (COM3, COM12:);\n" \
+    "                       COM10 and up are opened as \\\\.\\COM10\n"
+#else
+#define DEVICE_OPTION                                                                          \
+    "  --device NAME        the serial device; needed (or --simulate). The driver holds\n"     \
+    "                       11 characters: a longer path is followed to the device it names\n" \
+    "                       (/dev/serial/by-id/... gives /dev/ttyUSB0, passed on as\n"         \
+    "                       ttyUSB0, which the driver looks up under /dev/); a name that\n"    \
+    "                       still does not fit is refused with a hint to make a short link\n"
+#endif
+
+#define LINE_OPTIONS                                                                            \
+    "line:\n" DEVICE_OPTION                                                                     \
+    "  --baud N             bits per second, a rate the port takes (default: the driver's,\n"   \
+    "                       9600); others are refused before the device is opened\n"            \
+    "  --data-bits N        5-8 (default 8)\n"                                                  \
+    "  --parity P           none, odd, even, mark or space (default none)\n"                    \
+    "  --stop-bits S        1, 1.5 or 2 (default 1); 1.5 with 5 data bits only, 2 not with 5\n" \
+    "  --timeout-ms MS      read time-out for replies, in milliseconds (default 1000); the\n"   \
+    "                       driver counts in 10 ms units, so MS is rounded up to them;\n"       \
     "                       0 does not wait\n" SIMULATE_OPTIONS
 
 #define FORMAT_OPTIONS                                                                         \
     "output:\n"                                                                                \
     "  --format F           table (default), csv, json (one object a line) or influx\n"        \
-    "                       (InfluxDB line protocol: measurement chiller, tags station,\n"     \
-    "                       unit, address; fields status, result, read_seconds and v00-v82;\n" \
-    "                       ns time stamp). Every record carries its status: ok, refused,\n"   \
-    "                       line_failure or device_failure. Slots the monitor text gives\n"    \
-    "                       no value are '-' in a table, empty in csv, null in json and\n"     \
-    "                       left out of influx. Records go to standard output, flushed one\n"  \
-    "                       by one; messages go to standard error.\n"
+    "                       (InfluxDB line protocol: measurement chiller, tags address,\n"     \
+    "                       station, unit; fields status, result, read_seconds and the\n"      \
+    "                       values; ns time stamp). Every record carries its status: ok,\n"    \
+    "                       refused, line_failure or device_failure. Slots the monitor text\n" \
+    "                       gives no value are '-' in a table, empty in csv, null in json\n"   \
+    "                       and left out of influx. Records go to standard output, flushed\n"  \
+    "                       one by one; messages go to standard error.\n"                      \
+    "  --fields points|slots csv and influx name a value by the point number of its\n"         \
+    "                       monitor line, p01-p99 (default: \"P38 LCHW SETPOINT\" is p38),\n"  \
+    "                       or by its slot, v00-v82 (that line fills slot 41: v41)\n"          \
+    "  -q, --quiet          standard error gets one line per failed read and nothing\n"        \
+    "                       else on the way (for unattended loggers)\n"
 
 const char kInfo[] = "usage: " LUMHOST_NAME
                      " info [--library PATH]\n"
@@ -157,14 +195,15 @@ const char kParse[] = "usage: " LUMHOST_NAME
                       "  " LUMHOST_NAME " parse C06501 --translator 1 --format json\n";
 
 const char kRead[] = "usage: " LUMHOST_NAME
-                     " read ADDRESS [line options] [--format F]\n"
+                     " read ADDRESS... [line options] [--format F]\n"
                      "\n"
                      "Starts the station (ColdStart: opens the device, closes the translator's\n"
-                     "link and logs off; it pauses 6 s), reads the unit's monitor pages once\n"
-                     "(BlockRead) and shows the 83 values with the monitor line each comes from,\n"
-                     "then ends the station (EndLum, 3 s). The address is checked with BlockParse\n"
-                     "first: it must be a block tag, M101 (YORK TALK comms TRANSLATOR) or M0101\n"
-                     "(TRANSLATOR XL).\n"
+                     "link and logs off; its pauses take about 8 s), reads the unit's monitor\n"
+                     "pages once (BlockRead) and shows the 83 values with the monitor line each\n"
+                     "comes from, then ends the station (EndLum, 3 s). The address is checked\n"
+                     "with BlockParse first: it must be a block tag, M101 (YORK TALK comms\n"
+                     "TRANSLATOR) or M0101 (TRANSLATOR XL). Several addresses (units of the\n"
+                     "station on one device, M101 M201 M301) are read in turn, one record each.\n"
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
                      "\n"
                      "exit status: 0 read, 1 address refused, 2 line failure, 3 device failure\n"
@@ -177,27 +216,31 @@ const char kRead[] = "usage: " LUMHOST_NAME
                      "  " LUMHOST_NAME " read M0101 --translator 1 --device " LUMHOST_DEVICE_EXAMPLE
                      " --format json\n"
 #if !defined(_WIN32)
-                     "  lumhost read M101 --simulate --format csv\n"
+                     "  " LUMHOST_NAME " read M101 --simulate --format csv\n"
 #endif
     ;
 
 const char kPoll[] = "usage: " LUMHOST_NAME
-                     " poll ADDRESS [--interval SECONDS | --stdin-trigger] [--count N]\n"
+                     " poll ADDRESS... [--interval SECONDS | --stdin-trigger] [--count N]\n"
                      "              [line options] [--format F]\n"
                      "\n"
-                     "Starts the station once and reads the block again and again: every\n"
-                     "--interval seconds (default 10, counted from the start of each read), or\n"
-                     "once per line on standard input with --stdin-trigger (Telegraf execd with\n"
-                     "signal = \"STDIN\", a Node-RED exec node in daemon mode). It ends after\n"
-                     "--count reads, at the end of the input, or on Ctrl-C, always with EndLum,\n"
+                     "Starts the station once and reads the block of each address in turn (one\n"
+                     "record each) again and again: every --interval seconds (default 10,\n"
+                     "counted from the start of each round), or once per line on standard input\n"
+                     "with --stdin-trigger (Telegraf execd with signal = \"STDIN\", a Node-RED\n"
+                     "exec node in daemon mode). It ends after --count rounds, at the end of the\n"
+                     "input, or on Ctrl-C, always with EndLum,\n"
                      "and then prints reads, failures, failure rate and mean read time to\n"
                      "standard error. A failed read is a record too (its status says how it\n"
                      "failed); after three failures in a row the device is reopened and the\n"
-                     "translator logged on afresh (CloseCom, ReOpenCom, WarmStart).\n"
+                     "translator logged on afresh (CloseCom, ReOpenCom, WarmStart). While the\n"
+                     "device cannot be opened (also when the poll starts before the adapter is\n"
+                     "plugged in) it is tried again, one record per try, the pause doubling\n"
+                     "from the interval up to a minute. SIGTERM ends a poll as Ctrl-C does.\n"
                      "\n"
-                     "  --interval SECONDS   time between reads (default 10; decimals allowed)\n"
-                     "  --count N            stop after N reads\n"
-                     "  --stdin-trigger      one read per input line; stop at the end of input\n"
+                     "  --interval SECONDS   time between reads, above 0 (default 10; decimals allowed)\n"
+                     "  --count N            stop after N rounds (one read of each address)\n"
+                     "  --stdin-trigger      one round per input line; stop at the end of input\n"
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
                      "\n"
                      "exit status: 0 when every read succeeded, else the code of the last failed\n"
@@ -209,7 +252,7 @@ const char kPoll[] = "usage: " LUMHOST_NAME
                      "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE
                      " --stdin-trigger --format influx\n"
 #if !defined(_WIN32)
-                     "  lumhost poll M101 --simulate --count 3 --interval 1 --format json\n"
+                     "  " LUMHOST_NAME " poll M101 --simulate --count 3 --interval 1 --format json\n"
 #endif
     ;
 
@@ -249,7 +292,8 @@ const char kDemo[] =
     "\n"
     "The demo runs against the translator simulator, which runs on Linux only.\n";
 #else
-    "usage: lumhost demo [--simulate 0|1] [--station N] [--timeout-ms MS] [-v|-vv]\n"
+    "usage: " LUMHOST_NAME
+    " demo [--simulate 0|1] [--station N] [--timeout-ms MS] [-v|-vv]\n"
     "\n"
     "A whole commissioning session in one process against the translator\n"
     "simulator, no hardware needed: ColdStart, a block read shown as a table, a\n"
@@ -259,13 +303,12 @@ const char kDemo[] =
     "most of it the driver's fixed pauses.\n"
     "\n"
     "examples:\n"
-    "  lumhost demo\n"
-    "  lumhost demo --simulate 1 -v\n";
+    "  " LUMHOST_NAME
+    " demo\n"
+    "  " LUMHOST_NAME " demo --simulate 1 -v\n";
 #endif
 
-}  // namespace
-
-std::string HelpText(Command topic) {
+const char* HelpTemplate(Command topic) {
     switch (topic) {
         case Command::kInfo: return kInfo;
         case Command::kParse: return kParse;
@@ -277,6 +320,19 @@ std::string HelpText(Command topic) {
         case Command::kHelp: break;
     }
     return kOverview;
+}
+
+}  // namespace
+
+std::string HelpText(Command topic) {
+    constexpr char kPlaceholder[] = LUMHOST_NAME;
+    constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
+    std::string text = HelpTemplate(topic);
+    for (std::size_t at = text.find(kPlaceholder); at != std::string::npos;
+         at = text.find(kPlaceholder, at + ProgramName().size())) {
+        text.replace(at, kPlaceholderSize, ProgramName());
+    }
+    return text;
 }
 
 }  // namespace lumhost

@@ -11,6 +11,7 @@
 #include "options.h"
 #include "output.h"
 #include "platform.h"
+#include "program_name.h"
 
 namespace {
 
@@ -18,27 +19,8 @@ int ShowHelp(lumhost::Command topic) {
     return lumhost::WriteOut(lumhost::HelpText(topic)) ? lumhost::kExitDone : lumhost::kExitOutput;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(const lumhost::Options& options) {
     using namespace lumhost;
-    ReserveStandardStreams();
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    Options options;
-    std::string error;
-    if (!ParseCommandLine(arguments, options, error)) {
-        // One line, so that a wrapper's log shows the whole complaint.
-        const bool hinted = error.find("--help") != std::string::npos;
-        Message(hinted ? error : error + " (see " + kProgramName + " --help)");
-        return kExitUsage;
-    }
-    PrepareConsoleOutput();
-    if (options.command == Command::kHelp) return ShowHelp(options.helpTopic);
-    if (options.help) return ShowHelp(options.command);
-
-    InstallInterruptHandler();
-    SetLogVerbosity(options.verbosity);
-    EnableProgress(StderrIsTerminal());
     switch (options.command) {
         case Command::kInfo: return RunInfo(options);
         case Command::kParse: return RunParse(options);
@@ -50,4 +32,34 @@ int main(int argc, char** argv) {
         case Command::kHelp: break;
     }
     return ShowHelp(Command::kNone);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace lumhost;
+    ReserveStandardStreams();
+    SetProgramName(ProgramNameFrom(argc > 0 ? argv[0] : nullptr, ProgramName().c_str()));
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Options options;
+    std::string error;
+    if (!ParseCommandLine(arguments, options, error)) {
+        // One line, so that a wrapper's log shows the whole complaint.
+        const bool hinted = error.find("--help") != std::string::npos;
+        Message(hinted ? error : error + " (see " + ProgramName() + " --help)");
+        return kExitUsage;
+    }
+    PrepareConsoleOutput();
+    if (options.version) {
+        return WriteOut(ProgramName() + " " + VOREV_VERSION + "\n") ? kExitDone : kExitOutput;
+    }
+    if (options.command == Command::kHelp) return ShowHelp(options.helpTopic);
+    if (options.help) return ShowHelp(options.command);
+
+    InstallStopHandlers();
+    SetLogVerbosity(options.verbosity);
+    EnableProgress(StderrIsTerminal());
+    const int status = RunCommand(options);
+    CommandEnded();
+    return status;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <set>
 
+#include "program_name.h"
+
 namespace lumhost {
 namespace {
 
@@ -17,6 +19,14 @@ constexpr double kMaxIntervalSeconds = 86400.0;
 constexpr long kMaxCount = 1000000000L;
 constexpr long kMaxStation = 65535;  // WarmStart takes the station as 16 bits
 constexpr long kMaxBaud = 65535;     // the driver's baud field has 16 bits
+#if defined(_WIN32)
+constexpr const char* kCommandList = "info, parse, read, poll, write, help";
+constexpr const char* kDeviceNeeded = " needs the serial port: --device NAME, e.g. --device COM3";
+#else
+constexpr const char* kCommandList = "info, parse, read, poll, write, demo, help";
+constexpr const char* kDeviceNeeded =
+    " needs the serial device: --device NAME (or --simulate for the translator simulator)";
+#endif
 
 // Bit of each command, for the commands an option belongs to.
 constexpr unsigned Bit(Command command) { return 1u << static_cast<unsigned>(command); }
@@ -25,6 +35,7 @@ constexpr unsigned kStationCommands =
     Bit(Command::kParse) | Bit(Command::kRead) | Bit(Command::kPoll) | Bit(Command::kWrite) | Bit(Command::kDemo);
 constexpr unsigned kLineCommands = Bit(Command::kRead) | Bit(Command::kPoll) | Bit(Command::kWrite);
 constexpr unsigned kSimulatedCommands = kLineCommands | Bit(Command::kDemo);
+constexpr unsigned kLineRecordCommands = Bit(Command::kRead) | Bit(Command::kPoll);
 constexpr unsigned kRecordCommands = Bit(Command::kParse) | Bit(Command::kRead) | Bit(Command::kPoll);
 
 struct OptionSpec {
@@ -36,6 +47,8 @@ struct OptionSpec {
 constexpr OptionSpec kOptionSpecs[] = {
     {"--library", kEveryCommand, ""},
     {"--format", kRecordCommands, "parse, read and poll"},
+    {"--fields", kLineRecordCommands, "read and poll"},
+    {"--quiet", kLineRecordCommands, "read and poll"},
     {"--device", kLineCommands, "read, poll and write"},
     {"--baud", kLineCommands, "read, poll and write"},
     {"--data-bits", kLineCommands, "read, poll and write"},
@@ -44,6 +57,7 @@ constexpr OptionSpec kOptionSpecs[] = {
     {"--timeout-ms", kSimulatedCommands, "read, poll, write and demo"},
     {"--station", kStationCommands, "parse, read, poll, write and demo"},
     {"--translator", kStationCommands & ~Bit(Command::kDemo), "parse, read, poll and write"},
+    {"--init-dir", kStationCommands, "parse, read, poll, write and demo"},
     {"--interval", Bit(Command::kPoll), "poll"},
     {"--count", Bit(Command::kPoll), "poll"},
     {"--stdin-trigger", Bit(Command::kPoll), "poll"},
@@ -62,7 +76,8 @@ bool ParseSeconds(const std::string& text, double& value) {
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite(value) && value >= 0.0 && value <= kMaxIntervalSeconds;
+    // 0 would read without a pause, as fast as the line allows, for ever.
+    return end != nullptr && *end == '\0' && std::isfinite(value) && value > 0.0 && value <= kMaxIntervalSeconds;
 }
 
 bool ParseValue(const std::string& text, float& value) {
@@ -120,11 +135,21 @@ bool ParseStopBits(const std::string& text, int& code) {
     return true;
 }
 
+// Windows: commands in any case (READ, Read), as its own programs take
+// them, and no demo: the simulator it needs runs on Linux only.
 bool CommandFromName(const std::string& name, Command& command) {
+#if defined(_WIN32)
+    static const Command kCommands[] = {Command::kHelp, Command::kInfo, Command::kParse,
+                                        Command::kRead, Command::kPoll, Command::kWrite};
+    std::string given = name;
+    for (char& c : given) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+#else
     static const Command kCommands[] = {Command::kHelp, Command::kInfo,  Command::kParse, Command::kRead,
                                         Command::kPoll, Command::kWrite, Command::kDemo};
+    const std::string& given = name;
+#endif
     for (Command candidate : kCommands) {
-        if (name == CommandName(candidate)) {
+        if (given == CommandName(candidate)) {
             command = candidate;
             return true;
         }
@@ -148,8 +173,8 @@ long Integer(const std::string& value, long low, long high, const std::string& w
 
 using Apply = std::function<void(const std::string&)>;
 
-void AddValueOption(CLI::App& app, const char* name, Apply apply) {
-    app.add_option_function<std::string>(name, std::move(apply));
+void AddValueOption(CLI::App& app, const char* name, const Apply& apply) {
+    app.add_option_function<std::string>(name, apply);
 }
 
 void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& words,
@@ -160,6 +185,7 @@ void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& wo
     app.set_help_flag();
     app.add_flag("-h,--help", options.help);
     app.add_flag("-v,--verbose", options.verbosity);
+    app.add_flag("--version", options.version)->disable_flag_override();
     AddValueOption(app, "--library", [&options](const std::string& value) {
         if (value.empty()) Refuse("--library needs a path");
         options.library = value;
@@ -167,8 +193,17 @@ void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& wo
     AddValueOption(app, "--format", [&options](const std::string& value) {
         if (!ParseFormat(value, options.format)) Refuse("--format takes table, csv, json or influx");
     });
+    AddValueOption(app, "--fields", [&options](const std::string& value) {
+        if (value != "points" && value != "slots") Refuse("--fields takes points (p38) or slots (v41)");
+        options.fields = value == "points" ? FieldNames::kPoints : FieldNames::kSlots;
+    });
+    app.add_flag("-q,--quiet", options.quiet)->disable_flag_override();
     AddValueOption(app, "--device", [&options](const std::string& value) {
-        if (value.empty()) Refuse("--device needs a device name, e.g. /dev/ttyUSB0 or COM1");
+#if defined(_WIN32)
+        if (value.empty()) Refuse("--device needs a serial port, e.g. COM3");
+#else
+        if (value.empty()) Refuse("--device needs a device name, e.g. /dev/ttyUSB0");
+#endif
         options.device = value;
     });
     AddValueOption(app, "--baud", [&options](const std::string& value) {
@@ -198,15 +233,19 @@ void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& wo
         }
         options.translator = value == "1" ? 1 : 0;
     });
+    app.add_option_function<std::string>("--init-dir",
+                                         [&options](const std::string& value) { options.initDir = value; })
+        ->check(CLI::ExistingDirectory);
     AddValueOption(app, "--interval", [&options](const std::string& value) {
         if (!ParseSeconds(value, options.intervalSeconds)) {
-            Refuse("--interval takes seconds from 0 to 86400, e.g. 10 or 0.5");
+            Refuse("--interval takes seconds above 0 up to 86400, e.g. 10 or 0.5");
         }
     });
     AddValueOption(app, "--count", [&options](const std::string& value) {
         options.count = Integer(value, 1, kMaxCount, "--count takes a number of reads from 1");
     });
     app.add_flag("--stdin-trigger", options.stdinTrigger)->disable_flag_override();
+#if !defined(_WIN32)
     // The translator kind is optional: --simulate, --simulate=1 (and
     // --simulate 1, joined before parsing).
     app.add_flag("--simulate{0}", simulateKinds)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -222,13 +261,16 @@ void DefineOptions(CLI::App& app, Options& options, std::vector<std::string>& wo
            })
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
+#else
+    (void)simulateKinds;  // no simulator on Windows: --simulate is an unknown option
+#endif
     app.add_option("words", words);
 }
 
 bool TakePositional(const std::string& argument, Options& options, std::string& error) {
     if (options.command == Command::kNone) {
         if (!CommandFromName(argument, options.command)) {
-            error = "unknown command '" + argument + "' (commands: info, parse, read, poll, write, demo, help)";
+            error = "unknown command '" + argument + "' (commands: " + kCommandList + ")";
             return false;
         }
         return true;
@@ -236,7 +278,7 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
     switch (options.command) {
         case Command::kHelp:
             if (options.helpTopic == Command::kNone && CommandFromName(argument, options.helpTopic)) return true;
-            error = "help takes one command name, e.g. lumhost help poll";
+            error = "help takes one command name, e.g. " + ProgramName() + " help poll";
             return false;
         case Command::kParse:
         case Command::kRead:
@@ -244,6 +286,11 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
         case Command::kWrite:
             if (options.address.empty()) {
                 options.address = argument;
+                options.addresses.push_back(argument);
+                return true;
+            }
+            if (options.command == Command::kRead || options.command == Command::kPoll) {
+                options.addresses.push_back(argument);
                 return true;
             }
             if (options.command == Command::kWrite && options.valueText.empty()) {
@@ -253,9 +300,47 @@ bool TakePositional(const std::string& argument, Options& options, std::string& 
             break;
         default: break;
     }
-    error = "unexpected argument '" + argument + "' for " + CommandName(options.command) + " (see lumhost " +
-            CommandName(options.command) + " --help)";
+    error = "unexpected argument '" + argument + "' for " + CommandName(options.command) + " (see " + ProgramName() +
+            " " + CommandName(options.command) + " --help)";
     return false;
+}
+
+// The rates the serial port takes: the termios speeds up to the driver's
+// 16 bits on Linux, the CBR_ rates on Windows.
+#if defined(_WIN32)
+constexpr long kStandardBauds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600};
+#else
+constexpr long kStandardBauds[] = {50,   75,   110,  134,  150,  200,   300,   600,
+                                   1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600};
+#endif
+
+std::string StandardBaudList() {
+    std::string list;
+    for (long baud : kStandardBauds) list += (list.empty() ? "" : ", ") + std::to_string(baud);
+    return list;
+}
+
+// Settings the serial port refuses, found before anything opens it: the
+// driver would only fail to open the device.
+bool LineSettingsApply(const Options& options, std::string& error) {
+    if (options.baud != kUnset &&
+        std::find(std::begin(kStandardBauds), std::end(kStandardBauds), options.baud) == std::end(kStandardBauds)) {
+        error =
+            "--baud " + std::to_string(options.baud) + " is not a rate the serial port takes: " + StandardBaudList();
+        return false;
+    }
+    constexpr int kOneAndAHalf = 1;
+    constexpr int kTwo = 2;
+    const int dataBits = options.dataBits != kUnset ? options.dataBits : 8;
+    if (options.stopBits == kOneAndAHalf && dataBits != 5) {
+        error = "--stop-bits 1.5 goes with 5 data bits only (--data-bits 5), not with " + std::to_string(dataBits);
+        return false;
+    }
+    if (options.stopBits == kTwo && dataBits == 5) {
+        error = "--stop-bits 2 does not go with 5 data bits: use 1.5";
+        return false;
+    }
+    return true;
 }
 
 bool CheckComplete(const Options& options, const std::set<std::string>& given, std::string& error) {
@@ -269,13 +354,14 @@ bool CheckComplete(const Options& options, const std::set<std::string>& given, s
     if (options.help || options.command == Command::kHelp || options.command == Command::kInfo) return true;
     const std::string command = CommandName(options.command);
     if (options.command != Command::kDemo && options.address.empty()) {
-        error = command + " needs a tag address, e.g. lumhost " + command +
+        error = command + " needs a tag address, e.g. " + ProgramName() + " " + command +
                 (options.command == Command::kWrite ? " C109 45.5" : " M101");
         return false;
     }
     if (options.command == Command::kWrite) {
         if (options.valueText.empty()) {
-            error = "write needs a value after the address, e.g. lumhost write C109 45.5 or lumhost write C101 on";
+            error = "write needs a value after the address, e.g. " + ProgramName() + " write C109 45.5 or " +
+                    ProgramName() + " write C101 on";
             return false;
         }
     }
@@ -283,8 +369,23 @@ bool CheckComplete(const Options& options, const std::set<std::string>& given, s
         error = "parse shows a table or json";
         return false;
     }
+    const bool usesLine =
+        options.command == Command::kRead || options.command == Command::kPoll || options.command == Command::kWrite;
+    if (usesLine && given.count("--device") == 0 && options.simulate == kUnset) {
+        error = command + kDeviceNeeded;
+        return false;
+    }
+    if (given.count("--sim-option") != 0 && options.simulate == kUnset) {
+        error = "--sim-option passes options to the simulator: it needs --simulate";
+        return false;
+    }
     if (given.count("--device") != 0 && options.simulate != kUnset) {
         error = "--device and --simulate exclude each other: the simulator brings its own device";
+        return false;
+    }
+    if (!LineSettingsApply(options, error)) return false;
+    if (options.quiet && options.verbosity > 0) {
+        error = "--quiet and -v exclude each other";
         return false;
     }
     if (given.count("--interval") != 0 && options.stdinTrigger) {
@@ -295,7 +396,8 @@ bool CheckComplete(const Options& options, const std::set<std::string>& given, s
 }
 
 // "--simulate 1" as "--simulate=1": CLI11 flags take their value inline only,
-// and a bare --simulate must not swallow the address after it.
+// and a bare --simulate must not swallow the address after it. On Windows
+// "/?" asks for help, as it does of Windows' own programs.
 std::vector<std::string> JoinSimulateKind(const std::vector<std::string>& arguments) {
     std::vector<std::string> joined;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -303,6 +405,12 @@ std::vector<std::string> JoinSimulateKind(const std::vector<std::string>& argume
             joined.insert(joined.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i), arguments.end());
             break;
         }
+#if defined(_WIN32)
+        if (arguments[i] == "/?") {
+            joined.emplace_back("--help");
+            continue;
+        }
+#endif
         if (arguments[i] == "--simulate" && i + 1 < arguments.size() &&
             (arguments[i + 1] == "0" || arguments[i + 1] == "1")) {
             joined.push_back("--simulate=" + arguments[++i]);
@@ -316,10 +424,10 @@ std::vector<std::string> JoinSimulateKind(const std::vector<std::string>& argume
 // CLI11's wording for a missing value, an unwanted one or a stray word, in
 // lumhost's.
 std::string UsageError(const CLI::ParseError& failure) {
-    const std::string text = failure.what();
+    std::string text = failure.what();
     const std::string name = text.compare(0, 2, "--") == 0 ? text.substr(0, text.find(':')) : "";
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr && !name.empty()) {
-        return name + " needs a value (see lumhost --help)";
+        return name + " needs a value (see " + ProgramName() + " --help)";
     }
     if (text.find("disallowed flag override") != std::string::npos) {
         return "--" + text.substr(0, text.find(' ')) + " takes no value";
@@ -378,7 +486,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Options& option
             words.push_back(extra);
             continue;
         }
-        error = "unknown option " + extra.substr(0, extra.find('=')) + " (see lumhost --help)";
+        error = "unknown option " + extra.substr(0, extra.find('=')) + " (see " + ProgramName() + " --help)";
         return false;
     }
     for (const std::string& kind : simulateKinds) {
@@ -389,10 +497,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Options& option
         options.simulate = kind == "1" ? 1 : 0;
     }
     if (!TakeWords(words, options, error)) return false;
+    if (options.version) return true;
     if (options.command == Command::kNone) options.command = options.help ? Command::kHelp : Command::kInfo;
     std::set<std::string> given;
     for (const OptionSpec& entry : kOptionSpecs) {
-        if (app.get_option(entry.name)->count() > 0) given.insert(entry.name);
+        const CLI::Option* option = app.get_option_no_throw(entry.name);
+        if (option != nullptr && option->count() > 0) given.insert(entry.name);
     }
     if (!CheckComplete(options, given, error)) return false;
     if (options.command == Command::kWrite && !options.help && !ParseValue(options.valueText, options.value)) {

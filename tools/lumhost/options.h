@@ -9,6 +9,9 @@ namespace lumhost {
 
 enum class Command { kNone, kHelp, kInfo, kParse, kRead, kPoll, kWrite, kDemo };
 enum class Format { kTable, kCsv, kJson, kInflux };
+// How csv and influx name a value: by the monitor line's point number
+// ("p38"), or by the slot it fills ("v41").
+enum class FieldNames { kPoints, kSlots };
 
 constexpr int kUnset = -1;
 constexpr std::int32_t kDefaultTimeoutUnits = 100;  // 1000 ms in the driver's 10 ms units
@@ -18,16 +21,20 @@ constexpr double kDefaultIntervalSeconds = 10.0;
 struct Options {
     Command command = Command::kNone;
     bool help = false;                   // --help given: show the command's help
+    bool version = false;                // --version: the program's version, nothing else
     Command helpTopic = Command::kNone;  // "help COMMAND"
     std::string library;                 // empty: the driver built beside lumhost
     int verbosity = 0;                   // -v: driver log; -vv: also the telegram trace
     Format format = Format::kTable;
+    FieldNames fields = FieldNames::kPoints;
+    bool quiet = false;  // standard error: one line per failed read, nothing else on the way
 
-    std::string address;    // parse, read, poll, write
-    std::string valueText;  // write
+    std::string address;                 // parse, write; the first of `addresses` for read and poll
+    std::vector<std::string> addresses;  // read, poll: units of one station, read in turn
+    std::string valueText;               // write
     float value = 0.0f;
 
-    std::string device;  // empty: the platform's first serial port
+    std::string device;  // read, poll and write: given, or --simulate brings one
     int baud = kUnset;   // kUnset: the driver's default
     int dataBits = kUnset;
     int stopBits = kUnset;  // driver code: 0 one, 1 one and a half, 2 two
@@ -35,6 +42,7 @@ struct Options {
     std::int32_t timeoutUnits = kDefaultTimeoutUnits;
     int station = kDefaultStation;
     int translator = kUnset;  // kUnset: keep the init file as it is
+    std::string initDir;      // where the station's init file lives; empty: the working directory
 
     double intervalSeconds = kDefaultIntervalSeconds;
     long count = 0;  // poll: 0 = until Ctrl-C or end of input

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <vector>
 
 #include "init_file.h"
 
@@ -37,10 +38,43 @@ Json JsonValue(float value) {
 // Read durations to the millisecond, as a collector shows them.
 float RoundedSeconds(double seconds) { return static_cast<float>(std::round(seconds * 1000.0) / 1000.0); }
 
-std::string SlotName(std::size_t slot) {
-    char name[8];
-    std::snprintf(name, sizeof name, "v%02u", static_cast<unsigned>(slot));
+// Point numbers have two digits: csv has a column for each.
+constexpr std::size_t kPointColumns = 100;
+
+std::string FieldName(FieldNames names, std::size_t number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%02u", names == FieldNames::kPoints ? 'p' : 'v', static_cast<unsigned>(number));
     return name;
+}
+
+struct NamedValue {
+    std::string name;
+    int column = -1;  // csv column; -1: none (a value on a line without a point number)
+    float value = 0.0f;
+};
+
+// The record's values in slot order, named. By points, a point number met
+// twice keeps its first value, and a value on a line without a point
+// number (which the driver never stores) keeps its slot's name.
+std::vector<NamedValue> NamedValues(const ReadRecord& record, FieldNames names) {
+    std::vector<NamedValue> named;
+    std::array<bool, kPointColumns> taken{};
+    for (std::size_t slot = 0; slot < record.values.size(); ++slot) {
+        const float value = record.values[slot];
+        if (!std::isfinite(value)) continue;
+        if (names == FieldNames::kSlots) {
+            named.push_back({FieldName(names, slot), static_cast<int>(slot), value});
+            continue;
+        }
+        const int point = PointNumber(record.labels[slot]);
+        if (point < 0) {
+            named.push_back({FieldName(FieldNames::kSlots, slot), -1, value});
+        } else if (!taken[static_cast<std::size_t>(point)]) {
+            taken[static_cast<std::size_t>(point)] = true;
+            named.push_back({FieldName(names, static_cast<std::size_t>(point)), point, value});
+        }
+    }
+    return named;
 }
 
 std::string SecondsText(double seconds) {
@@ -139,20 +173,28 @@ std::string PointKindText(std::int32_t kind) {
     return ParseField(kind);
 }
 
-std::string ParseRow(const char* name, const ParsedTag& tag) {
+// The unit as a number: the YORK TALK comms TRANSLATOR's parse gives the
+// unit digit's character code ('1' is 49), the XL's the number itself.
+std::int32_t UnitNumber(int translator, std::int32_t unitField) {
+    if (translator == 0 && unitField >= '0' && unitField <= '9') return unitField - '0';
+    return unitField;
+}
+
+std::string ParseRow(const char* name, const ParsedTag& tag, int translator) {
     char row[160];
     std::snprintf(row, sizeof row, "%-12s %-8s %5s  %-5s %6s", name, tag.result == LUM_DONE ? "valid" : "refused",
-                  ParseField(tag.params.unit).c_str(), PointKindText(tag.params.pointKind).c_str(),
-                  ParseField(tag.params.pointNumber).c_str());
+                  ParseField(UnitNumber(translator, tag.params.unit)).c_str(),
+                  PointKindText(tag.params.pointKind).c_str(), ParseField(tag.params.pointNumber).c_str());
     return row;
 }
 
 Json JsonParseField(std::int32_t value) { return value == kUntouched ? Json(nullptr) : Json(value); }
 
-Json JsonParse(const ParsedTag& tag) {
+Json JsonParse(const ParsedTag& tag, int translator) {
     return {{"result", tag.result},
             {"valid", tag.result == LUM_DONE},
-            {"unit", JsonParseField(tag.params.unit)},
+            {"unit", JsonParseField(UnitNumber(translator, tag.params.unit))},
+            {"unit_field", JsonParseField(tag.params.unit)},
             {"point_kind", JsonParseField(tag.params.pointKind)},
             {"point_number", JsonParseField(tag.params.pointNumber)}};
 }
@@ -207,20 +249,39 @@ std::string TableText(const ReadRecord& record, const ReadRecord* previous) {
     return out;
 }
 
-std::string CsvHeader() {
+int PointNumber(const std::string& label) {
+    // As the driver recognises a point line: "P", then after any spaces an
+    // optional sign and digits within two characters.
+    if (label.empty() || label[0] != 'P') return -1;
+    std::size_t i = 1;
+    while (i < label.size() && label[i] == ' ') ++i;
+    if (i < label.size() && (label[i] == '+' || label[i] == '-')) return -1;  // no point of a name of its own
+    int number = 0;
+    std::size_t digits = 0;
+    for (; digits < 2 && i < label.size() && label[i] >= '0' && label[i] <= '9'; ++i, ++digits) {
+        number = number * 10 + (label[i] - '0');
+    }
+    return digits > 0 ? number : -1;
+}
+
+std::string CsvHeader(FieldNames names) {
     std::string out = "time,station,address,unit,status,result,read_seconds";
-    for (std::size_t slot = 0; slot < LUM_VALUES_PER_BLOCK; ++slot) out += "," + SlotName(slot);
+    const std::size_t columns = names == FieldNames::kPoints ? kPointColumns : LUM_VALUES_PER_BLOCK;
+    for (std::size_t column = 0; column < columns; ++column) out += "," + FieldName(names, column);
     return out + "\n";
 }
 
-std::string CsvLine(const ReadRecord& record) {
+std::string CsvLine(const ReadRecord& record, FieldNames names) {
     std::string out = IsoTime(record.timeNs) + "," + std::to_string(record.station) + "," + CsvField(record.address) +
                       "," + std::to_string(record.unit) + "," + OutcomeName(record.outcome) + "," +
                       std::to_string(record.result) + "," + SecondsText(record.seconds);
-    for (float value : record.values) {
-        out += ",";
-        if (record.outcome == Outcome::kOk && std::isfinite(value)) out += FloatText(value);
+    std::vector<std::string> cells(names == FieldNames::kPoints ? kPointColumns : LUM_VALUES_PER_BLOCK);
+    if (record.outcome == Outcome::kOk) {
+        for (const NamedValue& named : NamedValues(record, names)) {
+            if (named.column >= 0) cells[static_cast<std::size_t>(named.column)] = FloatText(named.value);
+        }
     }
+    for (const std::string& cell : cells) out += "," + cell;
     return out + "\n";
 }
 
@@ -248,16 +309,14 @@ std::string JsonLine(const ReadRecord& record) {
     return Dump(line);
 }
 
-std::string InfluxLine(const ReadRecord& record) {
-    std::string out = std::string(kMeasurement) + ",station=" + std::to_string(record.station) +
-                      ",unit=" + std::to_string(record.unit) + ",address=" + InfluxTag(record.address) +
+std::string InfluxLine(const ReadRecord& record, FieldNames names) {
+    std::string out = std::string(kMeasurement) + ",address=" + InfluxTag(record.address) +
+                      ",station=" + std::to_string(record.station) + ",unit=" + std::to_string(record.unit) +
                       " status=" + InfluxString(OutcomeName(record.outcome)) +
                       ",result=" + std::to_string(record.result) + "i,read_seconds=" + SecondsText(record.seconds);
     if (record.outcome == Outcome::kOk) {
-        for (std::size_t slot = 0; slot < record.values.size(); ++slot) {
-            const float value = record.values[slot];
-            if (std::isfinite(value)) out += "," + SlotName(slot) + "=" + FloatText(value);
-        }
+        for (const NamedValue& named : NamedValues(record, names))
+            out += "," + named.name + "=" + FloatText(named.value);
     }
     return out + " " + std::to_string(record.timeNs) + "\n";
 }
@@ -266,8 +325,9 @@ std::string ParseTableText(const ParseRecord& record) {
     const bool blockTag = record.block.result == LUM_DONE;
     std::string out = "address " + JsonString(record.address) + " on a " + TranslatorName(record.translator) + "\n";
     out += "command      result    unit  kind   point\n";
-    out += ParseRow("SingleParse", record.single) + "\n";
-    out += ParseRow("BlockParse", record.block) + (blockTag ? "   a block tag: read and poll take it" : "") + "\n";
+    out += ParseRow("SingleParse", record.single, record.translator) + "\n";
+    out += ParseRow("BlockParse", record.block, record.translator) +
+           (blockTag ? "   a block tag: read and poll take it" : "") + "\n";
     if (record.single.result == LUM_DONE) {
         out += "unit " + std::to_string(record.unit) + ", " +
                (record.single.params.pointKind == LUM_CONTROL_POINT ? "control" : "monitor") + " point " +
@@ -280,8 +340,8 @@ std::string ParseJsonLine(const ParseRecord& record) {
     return Dump({{"address", Latin1ToUtf8(record.address)},
                  {"station", record.station},
                  {"translator", record.translator},
-                 {"single", JsonParse(record.single)},
-                 {"block", JsonParse(record.block)},
+                 {"single", JsonParse(record.single, record.translator)},
+                 {"block", JsonParse(record.block, record.translator)},
                  {"block_tag", record.block.result == LUM_DONE}});
 }
 
@@ -309,12 +369,12 @@ bool WriteRecord(RecordWriter& writer, const ReadRecord& record, const ReadRecor
             text += TableText(record, previous);
             break;
         case Format::kCsv:
-            if (!writer.headerWritten) text += CsvHeader();
+            if (!writer.headerWritten) text += CsvHeader(writer.names);
             writer.headerWritten = true;
-            text += CsvLine(record);
+            text += CsvLine(record, writer.names);
             break;
         case Format::kJson: text = JsonLine(record); break;
-        case Format::kInflux: text = InfluxLine(record); break;
+        case Format::kInflux: text = InfluxLine(record, writer.names); break;
     }
     writer.anyWritten = true;
     return WriteOut(text);

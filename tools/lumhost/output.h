@@ -39,13 +39,21 @@ std::string IsoTime(std::int64_t timeNs);
 // A table for people. With `previous`, slots whose value differs from it
 // are marked with '*'. Ends with a line feed.
 std::string TableText(const ReadRecord& record, const ReadRecord* previous);
-// time,station,address,unit,status,result,read_seconds,v00,...,v82
-std::string CsvHeader();
-std::string CsvLine(const ReadRecord& record);
+// The monitor line's point number, when the label is a point line ("P38
+// LCHW SETPOINT 44.0 F" gives 38): the lines the driver takes values from.
+// -1 for other lines.
+int PointNumber(const std::string& label);
+
+// time,station,address,unit,status,result,read_seconds, then the values:
+// p00,...,p99 by point number or v00,...,v82 by slot.
+std::string CsvHeader(FieldNames names);
+std::string CsvLine(const ReadRecord& record, FieldNames names);
 // One JSON object on one line.
 std::string JsonLine(const ReadRecord& record);
-// InfluxDB line protocol: chiller,station=..,unit=..,address=.. fields ns.
-std::string InfluxLine(const ReadRecord& record);
+// InfluxDB line protocol: chiller,address=..,station=..,unit=.. (tags sorted
+// by key) fields ns. A value is named by its point number (p38) or its slot
+// (v41); a value on a line without a point number keeps its slot's name.
+std::string InfluxLine(const ReadRecord& record, FieldNames names);
 
 // JSON string literal of `text`, quotes included; bytes outside printable
 // ASCII are escaped.
@@ -84,6 +92,7 @@ bool WriteOut(const std::string& text);
 // header goes before the first record, a blank line between tables.
 struct RecordWriter {
     Format format = Format::kTable;
+    FieldNames names = FieldNames::kPoints;
     bool headerWritten = false;
     bool anyWritten = false;
 };

@@ -4,6 +4,7 @@
 #include "exit_codes.h"
 #include "init_file.h"
 #include "output.h"
+#include "program_name.h"
 #include "session.h"
 
 namespace lumhost {
@@ -33,7 +34,7 @@ int RunParse(const Options& options) {
     if (!WriteOut(text)) status = kExitOutput;
     if (record.single.result != LUM_DONE && status == kExitDone) {
         Message("the driver refused the address " + JsonString(options.address) + " on a " +
-                TranslatorName(session.translator) + " (see " + kProgramName + " parse --help for the syntax)");
+                TranslatorName(session.translator) + " (see " + ProgramName() + " parse --help for the syntax)");
         status = kExitRefused;
     }
     EndStation(session);

@@ -8,6 +8,7 @@
 #include "output.h"
 #include "platform.h"
 #include "poll_stats.h"
+#include "program_name.h"
 #include "session.h"
 #include "station_io.h"
 
@@ -27,7 +28,7 @@ enum class Wait { kGo, kStop };
 
 Wait SleepUntil(Clock::time_point deadline) {
     for (;;) {
-        if (Interrupted()) return Wait::kStop;
+        if (StopRequested()) return Wait::kStop;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return Wait::kGo;
         SleepMilliseconds(static_cast<unsigned>(std::min<long long>(left, kSleepSliceMs)));
@@ -38,10 +39,10 @@ Wait SleepUntil(Clock::time_point deadline) {
 Wait WaitForInputLine() {
     char chunk[kInputChunk];
     for (;;) {
-        if (Interrupted()) return Wait::kStop;
+        if (StopRequested()) return Wait::kStop;
         if (std::fgets(chunk, sizeof chunk, stdin) == nullptr) return Wait::kStop;
         const std::size_t length = std::char_traits<char>::length(chunk);
-        if (length > 0 && chunk[length - 1] == '\n') return Interrupted() ? Wait::kStop : Wait::kGo;
+        if (length > 0 && chunk[length - 1] == '\n') return StopRequested() ? Wait::kStop : Wait::kGo;
     }
 }
 
@@ -67,40 +68,146 @@ std::string BlockTagRefusal(const HostSession& session, const std::string& addre
     return "the driver refused " + address + " as a block tag on a " + TranslatorName(session.translator) +
            ": read and poll take a monitor address of point 1, M101 (YORK TALK comms TRANSLATOR) or M0101 "
            "(TRANSLATOR XL); see " +
-           kProgramName + " parse " + address;
+           ProgramName() + " parse " + address;
+}
+
+// Waits between attempts while the device cannot be used: the interval,
+// doubled after each failed attempt up to a minute (or the interval when it
+// is longer), so that a missing adapter does not flood the log.
+constexpr double kLongestBackOffSeconds = 60.0;
+
+Clock::duration BackOff(double intervalSeconds, int failedAttempts) {
+    double seconds = intervalSeconds;
+    const double longest = std::max(intervalSeconds, kLongestBackOffSeconds);
+    for (int i = 1; i < failedAttempts && seconds < longest; ++i) seconds *= 2.0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(seconds, longest)));
+}
+
+std::string RetryText(Clock::duration wait) {
+    char text[48];
+    std::snprintf(text, sizeof text, "next try in %.1f s", std::chrono::duration<double>(wait).count());
+    return text;
+}
+
+// One address of the station and what its last read gave.
+struct Target {
+    std::string address;
+    ParsedTag tag;
+    ReadRecord previous;
+    bool havePrevious = false;
+};
+
+// The device across the rounds of reads.
+struct LineState {
+    bool open = false;
+    bool tried = false;    // OpenLine had its try: later tries are RetryOpenLine's
+    bool recover = false;  // reopen before the next round
+    int consecutiveFailures = 0;
+    int failedOpens = 0;  // rounds in a row that found no usable device
+};
+
+// Makes the device usable for a round of reads: opens it when it is not
+// open, reopens it after failed reads. Empty when it can be read, else why
+// not, in one line.
+std::string PrepareLine(HostSession& session, LineState& line, const Options& options) {
+    std::string why;
+    if (!line.open) {
+        if (!line.tried) {
+            line.tried = true;
+            return session.openFailure;  // OpenLine has told it already
+        }
+        if (RetryOpenLine(session, why)) {
+            if (!options.quiet) Message(session.device + " is open again");
+            line.open = true;
+            return std::string();
+        }
+        if (!options.quiet) {
+            Message(why + " (" + RetryText(BackOff(options.intervalSeconds, line.failedOpens + 1)) + ")");
+        }
+        return why;
+    }
+    if (!line.recover) return std::string();
+    const std::int32_t reopened = RecoverStation(session);
+    if (reopened == LUM_DONE) {
+        line.recover = false;
+        return std::string();
+    }
+    why = "cannot reopen " + session.device;
+    Message(why + ": check that the adapter is plugged in and no other program holds it");
+    if (reopened == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
+    return why;
+}
+
+// Reads one address, or records why the device could not be read.
+ReadRecord ReadTarget(HostSession& session, const Target& target, const std::string& unavailable,
+                      const Options& options) {
+    if (unavailable.empty()) {
+        if (!options.quiet) return ReadBlock(session, target.tag, target.address);
+        // One line per failed read: the driver's log and the hints stay unshown.
+        MuteMessages(true);
+        ReadRecord record = ReadBlock(session, target.tag, target.address);
+        MuteMessages(false);
+        if (record.outcome != Outcome::kOk) Message(record.message);
+        return record;
+    }
+    ReadRecord record = FailureRecord(session, target.tag, target.address, Outcome::kDeviceFailure, unavailable);
+    if (options.quiet) Message(target.address + ": " + unavailable);
+    return record;
+}
+
+std::string AddressList(const std::vector<Target>& targets) {
+    std::string list;
+    for (const Target& target : targets) list += (list.empty() ? "" : " ") + target.address;
+    return list;
 }
 
 }  // namespace
 
 int RunRead(const Options& options) {
     const bool polling = options.command == Command::kPoll;
-    const std::string& address = options.address;
     HostSession session;
     RecordWriter writer;
     writer.format = options.format;
-    const bool recordFailures = options.format != Format::kTable;
+    writer.names = options.fields;
 
     int status = BeginStation(options, session);
     if (status != kExitDone) {
         EndStation(session);
         return status;
     }
-    const ParsedTag tag = ParseTag(session, LUM_BLOCK_PARSE, address);
-    if (tag.result != LUM_DONE) {
-        const std::string message = BlockTagRefusal(session, address);
-        Message(message);
-        if (recordFailures)
-            WriteRecord(writer, FailureRecord(session, tag, address, Outcome::kRefused, message), nullptr);
-        EndStation(session);
-        return kExitRefused;
+    std::vector<Target> targets;
+    for (const std::string& address : options.addresses) {
+        Target target;
+        target.address = address;
+        target.tag = ParseTag(session, LUM_BLOCK_PARSE, address);
+        if (target.tag.result != LUM_DONE) {
+            const std::string message = BlockTagRefusal(session, address);
+            Message(message);
+            WriteRecord(writer, FailureRecord(session, target.tag, address, Outcome::kRefused, message), nullptr);
+            status = kExitRefused;
+        }
+        targets.push_back(target);
     }
-    status = OpenLine(session);
     if (status != kExitDone) {
-        if (recordFailures) {
-            WriteRecord(writer, FailureRecord(session, tag, address, Outcome::kDeviceFailure, "cannot open the device"),
-                        nullptr);
+        EndStation(session);
+        return status;
+    }
+    if (options.quiet) MuteMessages(true);
+    status = OpenLine(session);
+    MuteMessages(false);
+    // A poll waits for a device that is not there yet (an adapter not yet
+    // plugged in) as it does for one lost mid-run; a read gives up.
+    const bool waitForDevice = polling && status == kExitDeviceFailure;
+    if (status != kExitDone && !waitForDevice) {
+        if (options.quiet) Message(session.openFailure);
+        for (const Target& target : targets) {
+            WriteRecord(
+                writer,
+                FailureRecord(session, target.tag, target.address, Outcome::kDeviceFailure, session.openFailure),
+                nullptr);
         }
         EndStation(session);
+        if (StopRequested()) Message("interrupted: nothing was read");
         return status;
     }
 
@@ -108,54 +215,58 @@ int RunRead(const Options& options) {
     const auto interval =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.intervalSeconds));
     PollStats stats;
-    ReadRecord previous;
-    bool havePrevious = false;
-    bool recover = false;
+    LineState line;
+    line.open = status == kExitDone;
+    line.tried = line.open;
     bool outputFailed = false;
     bool interrupted = false;
-    int consecutiveFailures = 0;
     int lastFailure = kExitDone;
     Clock::time_point nextStart = Clock::now();
-    for (long done = 0; limit == 0 || done < limit; ++done) {
+    for (long round = 0; !outputFailed && !interrupted && (limit == 0 || round < limit); ++round) {
         const Wait wait = options.stdinTrigger ? WaitForInputLine() : SleepUntil(nextStart);
         if (wait == Wait::kStop) {
-            interrupted = Interrupted();
+            interrupted = StopRequested();
             break;
         }
-        nextStart = Clock::now() + interval;
-        ReadRecord record;
-        const std::int32_t reopened = recover ? RecoverStation(session) : LUM_DONE;
-        if (reopened != LUM_DONE) {
-            record = FailureRecord(session, tag, address, Outcome::kDeviceFailure, "cannot reopen " + session.device);
-            Message(record.message + ": check that the adapter is plugged in and no other program holds it");
-            if (reopened == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
-        } else {
-            recover = false;
-            record = ReadBlock(session, tag, address);
+        const Clock::time_point started = Clock::now();
+        if (options.quiet) MuteMessages(true);
+        const std::string unavailable = PrepareLine(session, line, options);
+        MuteMessages(false);
+        line.failedOpens = unavailable.empty() ? 0 : line.failedOpens + 1;
+        for (Target& target : targets) {
+            const ReadRecord record = ReadTarget(session, target, unavailable, options);
+            const bool ok = record.outcome == Outcome::kOk;
+            CountRead(stats, ok, record.seconds);
+            if (!WriteRecord(writer, record, polling && target.havePrevious ? &target.previous : nullptr)) {
+                outputFailed = true;
+                break;
+            }
+            if (ok) {
+                line.consecutiveFailures = 0;
+                target.previous = record;
+                target.havePrevious = true;
+            } else {
+                lastFailure = ExitCodeFor(record.outcome);
+                if (line.open && unavailable.empty() && ++line.consecutiveFailures % kFailuresBeforeRecovery == 0) {
+                    line.recover = true;
+                }
+            }
+            if (StopRequested()) {
+                interrupted = true;
+                break;
+            }
         }
-        const bool ok = record.outcome == Outcome::kOk;
-        CountRead(stats, ok, record.seconds);
-        if (!WriteRecord(writer, record, polling && havePrevious ? &previous : nullptr)) {
-            outputFailed = true;
-            break;
-        }
-        if (ok) {
-            consecutiveFailures = 0;
-            previous = record;
-            havePrevious = true;
-        } else {
-            lastFailure = ExitCodeFor(record.outcome);
-            if (++consecutiveFailures % kFailuresBeforeRecovery == 0) recover = true;
-        }
-        if (Interrupted()) {
-            interrupted = true;
-            break;
-        }
+        nextStart = started + (line.failedOpens > 0 ? BackOff(options.intervalSeconds, line.failedOpens) : interval);
     }
 
+    const std::string addresses = AddressList(targets);
     if (outputFailed) Message("standard output is closed: ending the station");
+    if (interrupted) {
+        Message(polling || stats.reads > 0 ? "interrupted: ending the station"
+                                           : "interrupted before " + addresses + " was read: ending the station");
+    }
     const int ended = EndStation(session);
-    if (polling) Message("poll " + address + ": " + StatsText(stats));
+    if (polling) Message("poll " + addresses + ": " + StatsText(stats));
     if (outputFailed) return kExitOutput;
     if (!polling && interrupted && stats.reads == 0) return kExitInterrupted;
     if (lastFailure != kExitDone) return lastFailure;

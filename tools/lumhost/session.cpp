@@ -1,6 +1,13 @@
 #include "session.h"
 
+#if defined(_WIN32)
+#include <direct.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "console.h"
@@ -10,12 +17,6 @@
 
 namespace lumhost {
 namespace {
-
-#if defined(_WIN32)
-constexpr const char* kDefaultDevice = "COM1";
-#else
-constexpr const char* kDefaultDevice = "/dev/ttyS0";
-#endif
 
 constexpr const char* kSimulatorName = "translator-sim";
 
@@ -70,16 +71,40 @@ int StartSimulatorLine(HostSession& session) {
     arguments.insert(arguments.end(), options.simulatorOptions.begin(), options.simulatorOptions.end());
     std::string error;
     if (!StartSimulator(ExecutableDirectory() + kSimulatorName, arguments, session.simulator, error)) {
-        Message("cannot start the translator simulator: " + error);
+        session.openFailure = "cannot start the translator simulator: " + error;
+        Message(session.openFailure);
         return kExitSimulator;
     }
     Message("translator simulator (" + std::string(TranslatorName(options.simulate)) + ") on " +
             session.simulator.device);
     if (!FitSimulatorDevice(session, error)) {
+        session.openFailure = error;
         Message(error);
         return kExitSimulator;
     }
     return kExitDone;
+}
+
+// Why the driver could not open the device, in one line for a record.
+std::string OneLineCause(const HostSession& session) {
+    const std::vector<std::string> cause = DeviceFaultHint(session.device, CheckDevice(session.device));
+    return cause.empty() ? "cannot open " + session.device : cause.front();
+}
+
+// The driver reads the init file from the working directory: --init-dir
+// makes DIR the working directory. A device named by a relative path keeps
+// naming the same file.
+bool EnterInitDirectory(HostSession& session) {
+    Options& options = session.options;
+#if !defined(_WIN32)
+    const std::string& device = options.device;
+    if (!device.empty() && device[0] != '/' && device.find('/') != std::string::npos) {
+        options.device = CurrentDirectory() + "/" + device;
+    }
+    return chdir(options.initDir.c_str()) == 0;
+#else
+    return _chdir(options.initDir.c_str()) == 0;
+#endif
 }
 
 }  // namespace
@@ -106,6 +131,10 @@ int BeginStation(const Options& options, HostSession& session) {
     }
     int translator = options.translator;
     if (translator == kUnset && options.simulate != kUnset) translator = options.simulate;
+    if (!options.initDir.empty() && !EnterInitDirectory(session)) {
+        Message("cannot change to the init file's directory " + options.initDir + ": " + std::strerror(errno));
+        return kExitUsage;
+    }
     const InitFile file = PrepareInitFile(CurrentDirectory(), options.station, translator);
     if (!file.error.empty()) {
         Message(file.error + ": the driver reads the station's init file from the current directory");
@@ -120,7 +149,7 @@ int BeginStation(const Options& options, HostSession& session) {
         return kExitRefused;
     }
     session.translator = session.station.context->translator == 1 ? 1 : 0;
-    Message(InitFileReport(file, options.station, session.translator));
+    if (!options.quiet) Message(InitFileReport(file, options.station, session.translator));
     if (options.simulate != kUnset && session.translator != options.simulate) {
         Message("note: the simulator answers as a " + std::string(TranslatorName(options.simulate)) +
                 ", the station is set up for a " + TranslatorName(session.translator));
@@ -134,9 +163,10 @@ int OpenLine(HostSession& session) {
         const int started = StartSimulatorLine(session);
         if (started != kExitDone) return started;
     } else {
-        const std::string requested = options.device.empty() ? kDefaultDevice : options.device;
+        const std::string& requested = options.device;
         const DeviceName fitted = ResolveDeviceName(requested);
         if (!fitted.ok) {
+            session.openFailure = fitted.error;
             Message(fitted.error);
             // A long name is often simply wrong: say so when nothing has it.
             const DeviceCheck check = CheckDevice(requested);
@@ -159,11 +189,29 @@ int OpenLine(HostSession& session) {
         Message("cannot open " + session.device +
                 ": check the device name, that no other program holds it, and that you may use it (group dialout)");
 #endif
+        session.openFailure = OneLineCause(session);
         if (call.result == LUM_DEVICE_FAILED) ExplainDeviceFailure(session);
         return kExitDeviceFailure;
     }
     session.station.deviceOpen = true;
     return kExitDone;
+}
+
+bool RetryOpenLine(HostSession& session, std::string& why) {
+    const DeviceName fitted = ResolveDeviceName(session.options.device);
+    if (!fitted.ok) {
+        why = fitted.error;
+        return false;
+    }
+    session.device = fitted.name;
+    ColdStartParams block = MakeColdStart(session, session.device);
+    const CallResult call = CallDriver(session.station, LUM_COLD_START, &block, "ColdStart on " + session.device);
+    if (call.result != LUM_DONE) {
+        why = OneLineCause(session);
+        return false;
+    }
+    session.station.deviceOpen = true;
+    return true;
 }
 
 void ExplainDeviceFailure(const HostSession& session) {

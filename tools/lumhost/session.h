@@ -20,8 +20,9 @@ struct HostSession {
     Station station;
     int translator = 0;  // as the driver read it from the init file
     SimulatorRun simulator;
-    std::string shortLink;  // a link lumhost made to a simulator device with a long name
-    std::string device;     // the name the driver opened
+    std::string shortLink;    // a link lumhost made to a simulator device with a long name
+    std::string device;       // the name the driver opened
+    std::string openFailure;  // OpenLine failed: why, in one line
 };
 
 // Loads the driver and reports failures; kExitDone or an exit code.
@@ -36,6 +37,11 @@ int BeginStation(const Options& options, HostSession& session);
 // Starts the simulator (--simulate) or fits the device name, then runs
 // ColdStart with the device. Returns kExitDone or an exit code.
 int OpenLine(HostSession& session);
+
+// ColdStart again after OpenLine could not open the device (a poll waiting
+// for its adapter): the name resolved afresh. False with the cause in one
+// line in `why`; the driver's log stays unshown.
+bool RetryOpenLine(HostSession& session, std::string& why);
 
 // After the driver failed to open the device with result 2 (it logs only
 // that it failed): tries the device and says why on standard error, in one

@@ -3,6 +3,7 @@
 #include "init_file.h"
 #include "output.h"
 #include "platform.h"
+#include "program_name.h"
 #include "session.h"
 #include "station_io.h"
 #include "write_value.h"
@@ -72,7 +73,7 @@ int RunWrite(const Options& options) {
     const ParsedTag tag = ParseTag(session, LUM_SINGLE_PARSE, address);
     if (tag.result != LUM_DONE) {
         Message("the driver refused the address " + address + " on a " + TranslatorName(session.translator) + " (see " +
-                kProgramName + " parse " + address + ")");
+                ProgramName() + " parse " + address + ")");
         EndStation(session);
         return kExitRefused;
     }
@@ -87,11 +88,17 @@ int RunWrite(const Options& options) {
         EndStation(session);
         return kExitRefused;
     }
-    status = OpenLine(session);
-    if (status == kExitDone && Interrupted()) status = kExitInterrupted;
+    status = StopRequested() ? kExitInterrupted : OpenLine(session);
+    if (status == kExitDone && StopRequested()) status = kExitInterrupted;
+    if (status == kExitInterrupted) Message("interrupted before " + address + " was written: nothing was sent");
     if (status == kExitDone) {
         const Outcome outcome = WritePoint(session, tag, address, plan.value);
         status = ExitCodeFor(outcome);
+        // The driver call ran to its end before the interruption was noticed.
+        if (StopRequested()) {
+            Message(outcome == Outcome::kRefused ? "interrupted: nothing was sent"
+                                                 : "interrupted after the write telegram for " + address + " was sent");
+        }
         if (outcome == Outcome::kOk && !WriteOut(plan.confirmation + "\n")) status = kExitOutput;
     }
     const int ended = EndStation(session);

@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "translator-sim: %s\n", error.c_str());
         return 2;
     }
+    if (options.version) {
+        std::printf("translator-sim %s\n", VOREV_VERSION);
+        return 0;
+    }
     if (options.help) {
         std::fputs(translator_sim::HelpText().c_str(), stdout);
         return 0;

@@ -33,6 +33,19 @@ long Number(const std::string& value, long low, long high, const std::string& wh
     return number;
 }
 
+void AddFault(const std::string& text, Options& options) {
+    FaultRule rule;
+    std::string why;
+    if (!ParseFaultRule(text, rule, why)) {
+        std::string error = "--fault ";
+        error += text;
+        error += ": ";
+        error += why;
+        Refuse(error);
+    }
+    options.faults.push_back(rule);
+}
+
 void DefineOptions(CLI::App& app, Options& options) {
     // A repeated option counts with its last value, as a shell wrapper that
     // appends to a command line expects.
@@ -40,6 +53,7 @@ void DefineOptions(CLI::App& app, Options& options) {
     app.set_help_flag();
     app.add_flag("--help,-h", options.help);
     app.add_flag("--exit-on-stdin-eof", options.exitOnStdinEof);
+    app.add_flag("--version", options.version);
 
     app.add_option_function<std::string>("--kind", [&options](const std::string& value) {
         if (value != "0" && value != "1") Refuse("--kind takes 0 (YORK TALK comms TRANSLATOR) or 1 (TRANSLATOR XL)");
@@ -79,14 +93,7 @@ void DefineOptions(CLI::App& app, Options& options) {
     });
     app.add_option_function<std::vector<std::string>>("--fault",
                                                       [&options](const std::vector<std::string>& values) {
-                                                          for (const auto& value : values) {
-                                                              FaultRule rule;
-                                                              std::string why;
-                                                              if (!ParseFaultRule(value, rule, why)) {
-                                                                  Refuse("--fault " + value + ": " + why);
-                                                              }
-                                                              options.faults.push_back(rule);
-                                                          }
+                                                          for (const auto& value : values) AddFault(value, options);
                                                       })
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->allow_extra_args(false);
@@ -99,7 +106,7 @@ void DefineOptions(CLI::App& app, Options& options) {
 // CLI11's own wording for a missing value or a stray word, in the
 // simulator's: "--kind needs a value", "unknown option --colour".
 std::string UsageError(const CLI::ParseError& failure) {
-    const std::string text = failure.what();
+    std::string text = failure.what();
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr && text.compare(0, 2, "--") == 0) {
         return text.substr(0, text.find(':')) + " needs a value (see --help)";
     }
@@ -196,6 +203,7 @@ Run:
   --exit-on-stdin-eof  end when standard input closes (a test parent that
                        dies takes the simulator with it)
   --idle-exit SECONDS  end after SECONDS without a telegram
+  --version            the version, nothing else
   --help, -h           this text
   SIGINT, SIGTERM and SIGHUP end the simulator cleanly.
 

@@ -18,6 +18,7 @@ struct Options {
     bool exitOnStdinEof = false;
     long idleExitSeconds = 0;  // 0: never
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv (without running anything); on failure error says why.

@@ -4,7 +4,7 @@
 #   cli_test.sh CASE BUILD_DIR SOURCE_DIR
 # BUILD_DIR holds lumhost, the driver and translator-sim. Runs in the current
 # directory (the station's init file lands there). Cases that talk to the
-# simulator each run one station (ColdStart pauses 6 s, EndLum 3 s).
+# simulator each run one station (ColdStart pauses about 8 s, EndLum 3 s).
 set -u
 
 case_name=$1
@@ -62,7 +62,9 @@ usage)
   # Usage errors: 64 and one message with a hint, before any driver is loaded.
   for arguments in "bogus" "read" "write C109" "read M101 --interval 5" "poll M101 --count 0" \
                    "read M101 --baud 115200" "read M101 --device COM1 --simulate" "read M101 --parity weird" \
-                   "parse M101 --format influx" "demo --device COM1"; do
+                   "parse M101 --format influx" "demo --device COM1" "poll M101 --device COM1 --interval 0" \
+                   "read M101 --format json" "write C109 45" "poll M101 --device COM1 --sim-option=--units=2" \
+                   "read M101 --device COM1 --baud 12345" "read M101 --device COM1 --stop-bits 1.5"; do
     # shellcheck disable=SC2086
     run "$lumhost" $arguments
     expect_status 64 "lumhost $arguments"
@@ -82,6 +84,21 @@ usage)
   for code in 0 1 2 3 4 5 64; do expect_out "^  $code +[a-z]" "--help names exit status $code"; done
   run "$lumhost" help poll
   expect_out "--stdin-trigger" "help poll"
+  # Help and usage errors name the program as it was started, once.
+  ln -sfn "$lumhost" ./chiller-host
+  run ./chiller-host bogus
+  expect_status 64 "a renamed lumhost"
+  [ "$err" = "chiller-host: unknown command 'bogus' (commands: info, parse, read, poll, write, demo, help) (see chiller-host --help)" ] ||
+    fail "a renamed lumhost's usage error: '$err'"
+  run ./chiller-host read --help
+  expect_out "^usage: chiller-host read ADDRESS" "a renamed lumhost's help"
+  grep -q "lumhost" out.txt && fail "a renamed lumhost's help still says lumhost: $(grep lumhost out.txt | head -3)"
+  run "$lumhost" --version
+  expect_status 0 "lumhost --version"
+  expect_out "^lumhost [0-9]+\.[0-9]+" "lumhost --version"
+  run "$build/translator-sim" --version
+  expect_status 0 "translator-sim --version"
+  expect_out "^translator-sim [0-9]+\.[0-9]+" "translator-sim --version"
   ;;
 
 info-parse)
@@ -96,7 +113,7 @@ info-parse)
   rm -f vorEV01.int vorEV05.int
   run "$lumhost" parse M101
   expect_status 0 "parse M101"
-  expect_out "^SingleParse +valid +49 +M 77 +1" "parse M101"
+  expect_out "^SingleParse +valid +1 +M 77 +1" "parse M101 shows the unit as a number"
   expect_out "^BlockParse +valid .*block tag" "parse M101"
   expect_err "no init file .*vorEV01.int" "parse M101 says there is no init file"
   run "$lumhost" parse M101 --translator 1 --station 5 --format json
@@ -109,7 +126,15 @@ info-parse)
   expect_err "init file .*vorEV05.int: TRANSLATOR XL" "parse uses the existing init file"
   run "$lumhost" parse M102 --format json
   expect_status 0 "parse M102: valid, not a block tag"
-  check_json_lines "parse M102" 'assert records[0]["single"]["valid"] and not records[0]["block_tag"]'
+  check_json_lines "parse M102" 'assert records[0]["single"]["valid"] and not records[0]["block_tag"] and records[0]["single"]["unit"] == 1'
+  mkdir -p inits && rm -f inits/vorEV07.int vorEV07.int
+  run "$lumhost" parse M0101 --station 7 --translator 1 --init-dir inits
+  expect_status 0 "parse with --init-dir"
+  [ "$(cat inits/vorEV07.int 2>/dev/null)" = "Plc Address = 1" ] || fail "--init-dir: vorEV07.int not written in inits/"
+  [ -e vorEV07.int ] && fail "--init-dir: vorEV07.int written in the working directory"
+  expect_err "wrote .*/inits/vorEV07.int" "--init-dir: says where the file is"
+  run "$lumhost" parse M0101 --init-dir no-such-dir
+  expect_status 64 "--init-dir that does not exist"
   run "$lumhost" parse X101
   expect_status 1 "parse X101"
   expect_out "^SingleParse +refused +- +- +-" "parse X101 leaves the fields untouched"
@@ -118,17 +143,17 @@ info-parse)
 
 refusals)
   # Refused addresses end before the station opens a device.
-  run "$lumhost" read C101 --format json
+  run "$lumhost" read C101 --format json --device /dev/nope0
   expect_status 1 "read C101"
   check_json_lines "read C101" 'assert records[0]["status"] == "refused" and records[0]["values"] is None'
   expect_err "refused C101 as a block tag" "read C101"
-  run "$lumhost" write M101 5
+  run "$lumhost" write M101 5 --device /dev/nope0
   expect_status 1 "write M101"
   expect_err "only control points" "write M101"
   # A device that is not there: the device failure code, and a record.
-  run "$lumhost" poll M101 --device /dev/nope0 --format influx
+  run "$lumhost" poll M101 --device /dev/nope0 --format influx --count 1
   expect_status 3 "poll on a missing device"
-  expect_out '^chiller,station=1,unit=1,address=M101 status="device_failure",result=2i' "missing device record"
+  expect_out '^chiller,address=M101,station=1,unit=1 status="device_failure",result=2i' "missing device record"
   expect_err "cannot open /dev/nope0: check the device name" "missing device"
   # A long name that cannot be followed to a short one.
   run "$lumhost" read M101 --device /dev/serial/by-id/usb-lumhost-test-adapter-if00-port0
@@ -172,10 +197,11 @@ stdin-influx)
   run "$lumhost" poll M0101 --simulate 1 --stdin-trigger --format influx <in.txt
   expect_status 0 "poll --stdin-trigger"
   [ "$(lines out.txt)" -eq 2 ] || fail "poll --stdin-trigger: $(lines out.txt) records for two input lines"
-  influx='^chiller,station=1,unit=1,address=M0101 status="ok",result=0i,read_seconds=[0-9]+\.[0-9]{3}(,v[0-9]{2}=-?[0-9.e+]+)+ [0-9]{19}$'
+  influx='^chiller,address=M0101,station=1,unit=1 status="ok",result=0i,read_seconds=[0-9]+\.[0-9]{3}(,p[0-9]{2}=-?[0-9.e+]+)+ [0-9]{19}$'
   [ "$(grep -cE "$influx" out.txt)" -eq 2 ] || fail "influx lines do not have the expected shape: $(head -c 400 out.txt)"
-  grep -q ',v01=44.2,' out.txt || fail "influx: v01 is not the leaving water temperature"
-  grep -q ',v00=' out.txt && fail "influx: v00 (the MONITOR UNIT line) has no value and must be left out"
+  grep -q ',p01=44.2,' out.txt || fail "influx: p01 is not the leaving water temperature"
+  grep -q ',p38=44,' out.txt || fail "influx: p38 is not the setpoint"
+  grep -q ',p00=' out.txt && fail "influx: p00 (the MONITOR UNIT line) has no value and must be left out"
   expect_err "wrote .*vorEV01.int \(Plc Address = 1\): TRANSLATOR XL" "--simulate 1 sets up the station"
   expect_err "2 reads, 0 failed" "stdin trigger statistics"
   ;;
@@ -192,8 +218,8 @@ long-device-csv)
   expect_status 0 "read through a long device name"
   expect_err "$link is $device" "the long name is followed"
   [ "$(lines out.txt)" -eq 2 ] || fail "csv: expected a header and one record"
-  head -n 1 out.txt | grep -q '^time,station,address,unit,status,result,read_seconds,v00,v01,' || fail "csv header"
-  [ "$(tail -n 1 out.txt | tr -cd ',' | wc -c)" -eq 89 ] || fail "csv: a record has 90 columns"
+  head -n 1 out.txt | grep -q '^time,station,address,unit,status,result,read_seconds,p00,p01,' || fail "csv header"
+  [ "$(tail -n 1 out.txt | tr -cd ',' | wc -c)" -eq 106 ] || fail "csv: a record has 107 columns (p00-p99)"
   tail -n 1 out.txt | grep -Eq '^[0-9T:.-]+Z,1,M101,1,ok,0,[0-9.]+,,44\.2,' || fail "csv record: $(tail -n 1 out.txt | head -c 200)"
   rm -f "$link"
   eval "exec ${SIM[1]}>&-"
@@ -452,6 +478,151 @@ device-permission)
   expect_err "^lumhost: serial devices are usually given to the group dialout: add your user to it" "owner's device: the hint"
   eval "exec ${SIM[1]}>&-"
   wait "$SIM_PID" 2>/dev/null
+  ;;
+
+endings)
+  # SIGTERM ends a poll as Ctrl-C does: EndLum, statistics, exit 0, in a bounded time.
+  "$lumhost" poll M101 --simulate --interval 0.5 --format json -v >poll.out 2>poll.err &
+  pid=$!
+  for _ in $(seq 200); do [ -s poll.out ] && break; sleep 0.1; done
+  [ -s poll.out ] || fail "poll wrote no record within 20 s"
+  kill -TERM "$pid"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "poll did not end within 10 s of SIGTERM"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  status=$?
+  cp poll.err err.txt
+  cp poll.out out.txt
+  expect_status 0 "poll ended by SIGTERM"
+  expect_err "^lumhost: interrupted: ending the station$" "poll ended by SIGTERM"
+  expect_err "Exiting EndLum" "poll ended by SIGTERM calls EndLum"
+  expect_err "^lumhost: poll M101: [1-9][0-9]* reads?, 0 failed" "poll ended by SIGTERM shows its statistics"
+  check_json_lines "poll ended by SIGTERM" ""
+
+  # Ctrl-C while ColdStart runs: read and write say that nothing was done.
+  interrupt_during_cold_start() {  # interrupt_during_cold_start ARGUMENTS...
+    "$lumhost" "$@" --simulate --sim-option=--transcript="$PWD/sim.log" >out.txt 2>err.txt &
+    pid=$!
+    for _ in $(seq 100); do grep -q "translator simulator" err.txt && break; sleep 0.1; done
+    sleep 0.5
+    kill -INT "$pid"
+    wait "$pid"
+    status=$?
+  }
+  interrupt_during_cold_start read M101
+  expect_status 130 "read interrupted during ColdStart"
+  expect_err "^lumhost: interrupted before M101 was read: ending the station$" "read interrupted during ColdStart"
+  [ -s out.txt ] && fail "read interrupted during ColdStart: wrote a record"
+  grep -q 'list f02' sim.log && fail "read interrupted during ColdStart: the list telegram went out"
+  interrupt_during_cold_start write C109 45
+  expect_status 130 "write interrupted during ColdStart"
+  expect_err "^lumhost: interrupted before C109 was written: nothing was sent$" "write interrupted during ColdStart"
+  grep -q 'f01s01p09e' sim.log && fail "write interrupted during ColdStart: the write telegram went out"
+  ;;
+
+late-device)
+  # A poll started before its device exists keeps trying, with growing pauses,
+  # one record per try, and reads once the device is there.
+  rm -f late
+  coproc SIM { sleep 1.5; exec "$build/translator-sim" --link "$PWD/late" --exit-on-stdin-eof; }
+  run "$lumhost" poll M101 --device ./late --interval 0.3 --count 6 --format json
+  expect_status 3 "poll that waited for its device"
+  check_json_lines "poll that waited for its device" '
+statuses = [r["status"] for r in records]
+assert len(records) == 6, statuses
+assert statuses[0] == "device_failure" and statuses[-1] == "ok", statuses
+assert statuses == sorted(statuses, key=lambda s: s != "device_failure"), statuses
+gap = (records[2]["time_ns"] - records[1]["time_ns"]) / 1e9
+assert statuses[2] == "ok" or gap >= 0.55, gap'
+  expect_err "^lumhost: \./late: no such device.*\(next try in 0\.6 s\)$" "the retry says when it comes"
+  expect_err "^lumhost: \./late is open again$" "the device found"
+  expect_err "^lumhost: poll M101: 6 reads, [1-5] failed" "statistics"
+  eval "exec ${SIM[1]}>&-"
+  wait "$SIM_PID" 2>/dev/null
+  ;;
+
+monitoring)
+  # Several units of one station read in turn, one record each; fields by point.
+  run "$lumhost" poll M101 M201 M301 --simulate --count 1 --format influx
+  expect_status 0 "poll of three units"
+  [ "$(lines out.txt)" -eq 3 ] || fail "poll of three units: $(lines out.txt) records"
+  for unit in 1 2 3; do
+    expect_out "^chiller,address=M${unit}01,station=1,unit=${unit} status=\"ok\",.*,p01=[0-9.]+,.*,p38=" "unit $unit"
+  done
+  expect_err "^lumhost: poll M101 M201 M301: 3 reads, 0 failed" "statistics over the units"
+  # A device failure is a record in a table too; csv by slot on request.
+  run "$lumhost" read M101 --device /dev/nope0
+  expect_status 3 "table read on a missing device"
+  expect_out "^M101  station 1  unit 1  .*  device_failure  " "table record of a device failure"
+  run "$lumhost" read M101 --device /dev/nope0 --format csv --fields slots
+  expect_out "^time,station,address,unit,status,result,read_seconds,v00,v01," "csv by slot"
+  expect_out ",M101,1,device_failure,2," "csv record of a device failure"
+  # --quiet: one line on standard error per failed read, nothing else.
+  run "$lumhost" poll M101 --simulate --sim-option=--fault=list:silent --timeout-ms 100 --count 2 --interval 0.2 \
+    --quiet --format json
+  expect_status 2 "quiet poll with a silent translator"
+  [ "$(lines out.txt)" -eq 2 ] || fail "quiet poll: $(lines out.txt) records"
+  grep -v "^lumhost: poll M101: " err.txt >failed.txt
+  [ "$(lines failed.txt)" -eq 2 ] || fail "quiet poll: $(lines failed.txt) lines for two failed reads: $(head -c 1500 err.txt)"
+  grep -q "did not come complete\|no proper answer" failed.txt || fail "quiet poll: the line does not say what failed"
+  run "$lumhost" read M101 --device /dev/nope0 --quiet --format json
+  expect_status 3 "quiet read on a missing device"
+  [ "$(lines err.txt)" -eq 1 ] || fail "quiet read on a missing device: $(lines err.txt) lines: $err"
+  expect_err "^lumhost: /dev/nope0: no such device" "quiet read on a missing device"
+  check_json_lines "quiet read on a missing device" 'assert "no such device" in records[0]["message"]'
+  ;;
+
+progress)
+  # On a terminal: Ctrl-C during ColdStart leaves no progress line and no "^C"
+  # behind; the message stands on a line of its own.
+  have_python || { echo "PASS: $case_name (python3 missing: not checked)"; exit 0; }
+  python3 - "$lumhost" <<'PY' || fail "progress line after Ctrl-C"
+import os, pty, sys, time, select
+pid, master = pty.fork()
+if pid == 0:
+    os.execv(sys.argv[1], [sys.argv[1], "read", "M101", "--simulate"])
+raw = b""
+def pump(seconds):
+    global raw
+    end = time.time() + seconds
+    while time.time() < end:
+        ready, _, _ = select.select([master], [], [], 0.05)
+        if ready:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                return False
+            if not chunk:
+                return False
+            raw += chunk
+    return True
+pump(3.0)  # the simulator starts, ColdStart runs and its progress line is drawn
+assert b"ColdStart" in raw, raw
+os.write(master, b"\x03")  # Ctrl-C typed: the terminal echoes ^C
+while pump(1.0):
+    pass
+_, status = os.waitpid(pid, 0)
+assert os.WEXITSTATUS(status) == 130, status
+# What the screen shows: carriage returns go back to the line's start.
+lines, line, cursor = [], [], 0
+for ch in raw.decode("utf-8", "replace").replace("\r\n", "\n"):
+    if ch == "\n":
+        lines.append("".join(line).rstrip()); line, cursor = [], 0
+    elif ch == "\r":
+        cursor = 0
+    else:
+        if cursor < len(line): line[cursor] = ch
+        else: line.append(ch)
+        cursor += 1
+lines.append("".join(line).rstrip())
+screen = [l for l in lines if l]
+assert not any("^C" in l for l in screen), screen
+assert not any("ColdStart on" in l for l in screen), screen
+assert "lumhost: interrupted before M101 was read: ending the station" in screen, screen
+PY
   ;;
 
 *)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "output.h"
 #include "poll_stats.h"
@@ -60,17 +61,19 @@ TEST(Output, IsoTime) {
 }
 
 TEST(Output, InfluxLineProtocol) {
-    EXPECT_EQ(InfluxLine(OkRecord()),
-              "chiller,station=3,unit=1,address=M101 status=\"ok\",result=0i,read_seconds=0.500,"
+    // Tags sorted by key, as InfluxDB stores them.
+    EXPECT_EQ(InfluxLine(OkRecord(), FieldNames::kSlots),
+              "chiller,address=M101,station=3,unit=1 status=\"ok\",result=0i,read_seconds=0.500,"
               "v01=44.2,v41=45.5,v43=0 1700000000123456789\n");
     // A failure is a point too, without values.
-    EXPECT_EQ(InfluxLine(FailedRecord()),
-              "chiller,station=3,unit=1,address=M101 status=\"line_failure\",result=2i,read_seconds=0.500 "
+    EXPECT_EQ(InfluxLine(FailedRecord(), FieldNames::kSlots),
+              "chiller,address=M101,station=3,unit=1 status=\"line_failure\",result=2i,read_seconds=0.500 "
               "1700000000123456789\n");
     ReadRecord odd = FailedRecord();
     odd.address = "M1 0,1=\n";
-    EXPECT_NE(InfluxLine(odd).find(",address=M1\\ 0\\,1\\=\\  status="), std::string::npos) << InfluxLine(odd);
-    EXPECT_EQ(Count(InfluxLine(odd), '\n'), 1u);
+    const std::string escaped = InfluxLine(odd, FieldNames::kSlots);
+    EXPECT_NE(escaped.find(",address=M1\\ 0\\,1\\=\\ ,station=3,unit=1 status="), std::string::npos) << escaped;
+    EXPECT_EQ(Count(escaped, '\n'), 1u);
 }
 
 TEST(Output, JsonObjectOnOneLine) {
@@ -93,19 +96,62 @@ TEST(Output, JsonObjectOnOneLine) {
     EXPECT_NE(line.find(",45.5,null,0,null,"), std::string::npos) << "whole values without a decimal point: " << line;
 }
 
+// The monitor lines of a record named by point number: slot 41 holds P38.
+ReadRecord PointRecord() {
+    ReadRecord record = OkRecord();
+    record.labels[41] = "P38 LCHW SETPOINT 45.5 F";
+    record.labels[43] = "P 40 RMT ALARM RESET OPEN";
+    return record;
+}
+
+TEST(Output, PointNumbersOfMonitorLines) {
+    const struct {
+        const char* label;
+        int point;
+    } cases[] = {{"P01 LVG CHW TEMP 44.2 F", 1}, {"P38 LCHW SETPOINT", 38}, {"P 7 X", 7}, {"P123 X", 12},
+                 {"PRESS <enter>", -1},          {"MONITOR UNIT 01", -1},   {"", -1},     {"P-5 X", -1}};
+    for (const auto& c : cases) EXPECT_EQ(PointNumber(c.label), c.point) << c.label;
+}
+
+TEST(Output, ValuesNamedByPointNumber) {
+    EXPECT_EQ(InfluxLine(PointRecord(), FieldNames::kPoints),
+              "chiller,address=M101,station=3,unit=1 status=\"ok\",result=0i,read_seconds=0.500,"
+              "p01=44.2,p38=45.5,p40=0 1700000000123456789\n");
+    // A value on a line without a point number keeps its slot's name.
+    EXPECT_NE(InfluxLine(OkRecord(), FieldNames::kPoints).find(",p01=44.2,v41=45.5,v43=0 "), std::string::npos);
+
+    const std::string header = CsvHeader(FieldNames::kPoints);
+    EXPECT_EQ(header.rfind("time,station,address,unit,status,result,read_seconds,p00,p01,", 0), 0u);
+    EXPECT_EQ(Count(header, ','), 6u + 100u);
+    const std::string line = CsvLine(PointRecord(), FieldNames::kPoints);
+    EXPECT_EQ(Count(line, ','), 6u + 100u);
+    EXPECT_EQ(line.rfind("2023-11-14T22:13:20.123Z,3,M101,1,ok,0,0.500,,44.2,", 0), 0u) << line;
+    // p38 is column 38 of the values, p40 column 40, after the seven of the read.
+    std::vector<std::string> cells(1);
+    for (char c : line) {
+        if (c == ',')
+            cells.emplace_back();
+        else if (c != '\n')
+            cells.back() += c;
+    }
+    ASSERT_EQ(cells.size(), 107u);
+    EXPECT_EQ(cells[7 + 38], "45.5");
+    EXPECT_EQ(cells[7 + 40], "0");
+}
+
 TEST(Output, CsvColumns) {
-    const std::string header = CsvHeader();
+    const std::string header = CsvHeader(FieldNames::kSlots);
     EXPECT_EQ(header.rfind("time,station,address,unit,status,result,read_seconds,v00,v01,", 0), 0u);
     EXPECT_EQ(Count(header, ','), 6u + 83u);
-    const std::string line = CsvLine(OkRecord());
+    const std::string line = CsvLine(OkRecord(), FieldNames::kSlots);
     EXPECT_EQ(line.rfind("2023-11-14T22:13:20.123Z,3,M101,1,ok,0,0.500,,44.2,,", 0), 0u) << line;
     EXPECT_EQ(Count(line, ','), 6u + 83u);
-    const std::string failed = CsvLine(FailedRecord());
+    const std::string failed = CsvLine(FailedRecord(), FieldNames::kSlots);
     EXPECT_EQ(Count(failed, ','), 6u + 83u);
     EXPECT_EQ(failed.find("44.2"), std::string::npos);
     ReadRecord quoted = OkRecord();
     quoted.address = "M1,\"x\"";
-    EXPECT_NE(CsvLine(quoted).find(",\"M1,\"\"x\"\"\","), std::string::npos);
+    EXPECT_NE(CsvLine(quoted, FieldNames::kSlots).find(",\"M1,\"\"x\"\"\","), std::string::npos);
 }
 
 TEST(Output, TableShowsSlotsWithALineOrAValueAndMarksChanges) {
@@ -153,13 +199,19 @@ TEST(Output, ParseShowsWhatTheDriverLeftAloneAsDashAndNull) {
     record.block.params.pointNumber = 1;
     const std::string table = ParseTableText(record);
     EXPECT_NE(table.find("SingleParse  refused      -  -          -\n"), std::string::npos) << table;
-    EXPECT_NE(table.find("BlockParse   valid       49  M 77       1   a block tag"), std::string::npos) << table;
+    // The unit as a number: the YORK TALK comms TRANSLATOR's parse gives the digit's code.
+    EXPECT_NE(table.find("BlockParse   valid        1  M 77       1   a block tag"), std::string::npos) << table;
     EXPECT_EQ(table.find("\nunit "), std::string::npos) << "a refused SingleParse names no unit";
-    EXPECT_EQ(ParseJsonLine(record),
-              "{\"address\":\"X1\\\"\",\"station\":2,\"translator\":0,"
-              "\"single\":{\"result\":1,\"valid\":false,\"unit\":null,\"point_kind\":null,\"point_number\":null},"
-              "\"block\":{\"result\":0,\"valid\":true,\"unit\":49,\"point_kind\":77,\"point_number\":1},"
-              "\"block_tag\":true}\n");
+    EXPECT_EQ(
+        ParseJsonLine(record),
+        "{\"address\":\"X1\\\"\",\"station\":2,\"translator\":0,"
+        "\"single\":{\"result\":1,\"valid\":false,\"unit\":null,\"unit_field\":null,\"point_kind\":null,"
+        "\"point_number\":null},"
+        "\"block\":{\"result\":0,\"valid\":true,\"unit\":1,\"unit_field\":49,\"point_kind\":77,\"point_number\":1},"
+        "\"block_tag\":true}\n");
+    record.translator = 1;  // the XL's parse gives the number itself
+    record.block.params.unit = 12;
+    EXPECT_NE(ParseTableText(record).find("BlockParse   valid       12  M 77"), std::string::npos);
 }
 
 TEST(PollStats, Text) {

@@ -48,7 +48,8 @@ TEST(Options, TakeEveryOptionInBothForms) {
     EXPECT_TRUE(options.exitOnStdinEof);
     EXPECT_EQ(options.idleExitSeconds, 30);
 
-    ASSERT_TRUE(Parse({"--password", "any", "--help"}, options, error));
+    ASSERT_TRUE(Parse({"--password", "any", "--help", "--version"}, options, error));
+    EXPECT_TRUE(options.version);
     EXPECT_TRUE(options.translator.anyPasswordDigit);
     EXPECT_TRUE(options.help);
 }
@@ -116,18 +117,11 @@ TEST(Options, UsageErrorsNameWhatIsWrong) {
 
 TEST(Options, HelpNamesEveryOptionAndFault) {
     const std::string help = HelpText();
-    for (const char* word : {"--kind",      "--device",
-                             "--link",      "--baud",
-                             "--password",  "--link-password",
-                             "--units",     "--transcript",
-                             "--fault",     "--exit-on-stdin-eof",
-                             "--idle-exit", "--help",
-                             "silent",      "short",
-                             "letter",      "zero",
-                             "extra",       "delay",
-                             "gap",         "babble",
-                             "hangup",      "once",
-                             "times=",      "after=",
+    for (const char* word : {"--kind",          "--device", "--link",       "--baud",  "--password",
+                             "--link-password", "--units",  "--transcript", "--fault", "--exit-on-stdin-eof",
+                             "--idle-exit",     "--help",   "--version",    "silent",  "short",
+                             "letter",          "zero",     "extra",        "delay",   "gap",
+                             "babble",          "hangup",   "once",         "times=",  "after=",
                              "Examples:"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
