@@ -10,7 +10,7 @@ constexpr int kExitDeviceFailure = 3;  // the device could not be opened or clos
 constexpr int kExitLibrary = 4;        // the driver library could not be loaded
 constexpr int kExitSimulator = 5;      // the translator simulator could not be started
 constexpr int kExitUsage = 64;         // the command line is wrong
-constexpr int kExitOutput = 74;        // standard output could not be written
+constexpr int kExitOutput = 74;        // standard output or the station's init file could not be written
 constexpr int kExitInterrupted = 130;  // Ctrl-C ended read, write or demo before its work was done
 
 // What became of one driver command, as records show it.

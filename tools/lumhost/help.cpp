@@ -13,7 +13,8 @@ namespace {
 #else
 #define LUMHOST_DEVICE_EXAMPLE "/dev/ttyUSB0"
 #define LUMHOST_DEFAULT_LIBRARY                                   \
-    "the one beside " LUMHOST_NAME ", else\n"                   \
+    "the one beside " LUMHOST_NAME                                \
+    ", else\n"                                                    \
     "                       the installed " LUMHOST_DRIVER_SONAME \
     ", found as the loader\n"                                     \
     "                       finds libraries (LD_LIBRARY_PATH, its cache)"
@@ -73,7 +74,7 @@ const char kOverview[] = LUMHOST_NAME
     "      holds it) or not a serial device\n"
     "  4   the driver library could not be loaded\n" SIMULATOR_EXIT_CODE
     "  64  usage error\n"
-    "  74  standard output could not be written\n"
+    "  74  standard output, or the station's init file, could not be written\n"
     "  130 Ctrl-C ended read, write or demo before its work was done (nothing was\n"
     "      read or sent; the station was still ended). Ctrl-C once a driver command\n"
     "      runs lets it finish: the message says whether a write went out\n"

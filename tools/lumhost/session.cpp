@@ -138,8 +138,9 @@ int BeginStation(const Options& options, HostSession& session) {
     const InitFile file = PrepareInitFile(CurrentDirectory(), options.station, translator);
     if (!file.error.empty()) {
         Message(file.error + ": the driver reads the station's init file from the current directory");
-        return kExitUsage;
+        return kExitOutput;
     }
+    for (const std::string& warning : file.warnings) Message("warning: " + warning);
     // Without a device ColdStart only reads the init file.
     ColdStartParams block = MakeColdStart(session, std::string());
     const CallResult call = CallDriver(session.station, LUM_COLD_START, &block, "ColdStart: reading the init file");

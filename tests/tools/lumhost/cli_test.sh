@@ -135,6 +135,14 @@ info-parse)
   expect_err "wrote .*/inits/vorEV07.int" "--init-dir: says where the file is"
   run "$lumhost" parse M0101 --init-dir no-such-dir
   expect_status 64 "--init-dir that does not exist"
+  # A station file that cannot be read or written is an I/O failure with its reason, not a usage error.
+  mkdir -p blocked/vorEV08.int
+  run "$lumhost" parse M0101 --station 8 --translator 1 --init-dir blocked
+  expect_status 74 "an init file that cannot be read or written"
+  expect_err "vorEV08.int.*: [Ii]s a directory" "the init file's failure gives the system's reason"
+  printf 'Plc Address = 5\n' >inits/vorEV09.int
+  run "$lumhost" parse M101 --station 9 --init-dir inits
+  expect_err "^lumhost: warning: .*vorEV09.int line 1 .*" "a Plc Address other than 0 and 1 is warned about"
   run "$lumhost" parse X101
   expect_status 1 "parse X101"
   expect_out "^SingleParse +refused +- +- +-" "parse X101 leaves the fields untouched"
@@ -444,8 +452,9 @@ simulator-start)
     silent) printf '#!/bin/sh\nwhile read -r line; do :; done\n' >bin/translator-sim ;;
     esac
     case $kind in exits | killed | other-line | closes-output | silent) chmod +x bin/translator-sim ;; esac
-    run bin/lumhost read M101 --simulate --library "$build/libvorev.so"
+    run bin/lumhost read M101 --simulate --library "$build/libvorev.so" --format json
     expect_status 5 "simulator that $kind"
+    [ -s out.txt ] && fail "simulator that $kind: a record claims a device failure: $(cat out.txt)"
     expect_err "^lumhost: cannot start the translator simulator: $message" "simulator that $kind"
     grep -q "cannot open" err.txt && fail "simulator that $kind: told as a device failure"
     [ "$kind" = exits ] && expect_err "^translator-sim: no such option$" "the simulator's own message"
