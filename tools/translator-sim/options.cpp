@@ -227,46 +227,47 @@ Faults (repeatable, applied in the order given):
 
 Scenario, state, seed and replay:
   --scenario FILE      monitor points that follow generators instead of the
-                       simulated plant, from a TOML file; each [[point]] has
-                       point (1-76), optionally unit (else every unit), and
-                       generator with its keys:
-                         constant     value (a number, or the point's word)
-                         ramp         min, max, period (s): min to max, again
-                         sine         min, max, period (s)
-                         random-walk  min, max, step (per s)[, start]
-                         toggle       period (s)[, start]: two-state points
-                       values are shown as the page shows the point (one
-                       decimal, whole number, or one of its two words). A
-                       bad file is refused at start with file, line and
-                       reason (exit status 2). Example:
-                         [[point]]
-                         point = 1
-                         generator = "sine"
-                         min = 43.5
-                         max = 46.5
-                         period = 600
-                       translator-sim --scenario plant.toml
+                       simulated plant, from a TOML file (below); a bad file
+                       is refused at start with file, line and reason (exit
+                       status 2). Example: --scenario plant.toml
   --state FILE         load setpoints and relay contacts from FILE at start
                        (if it exists) and save them there after every write
-                       that changes one (a temporary file, then a rename):
-                       translator-sim --state sim-state.toml
+                       that changes one (a temporary file, then a rename).
+                       Example: --state sim-state.toml
   --seed N             make the run repeatable byte for byte: generators,
                        random walks and p= faults draw from N, and the run
-                       keeps a time of its own (each telegram one second,
-                       from 00:00:00, also on the first monitor screen).
-                       Without it the seed is drawn and named in the
-                       transcript's first line:
-                       translator-sim --seed 7 --scenario plant.toml
+                       keeps a time of its own (each telegram one second from
+                       00:00:00, also on the first monitor screen). Without it
+                       the seed is drawn and named in the transcript's first
+                       line. Example: --seed 7 --scenario plant.toml
   --replay TRANSCRIPT  answer each telegram with the reply recorded for it in
-                       a transcript of --transcript, in the order recorded;
-                       faults still apply. A telegram that is not the next
-                       one recorded is a mismatch, noted in the transcript:
-                       translator-sim --replay site.log --transcript desk.log
+                       a transcript of --transcript, in the order recorded
+                       (faults still apply); a telegram other than the next
+                       one recorded is a mismatch, noted in the transcript.
+                       Example: --replay site.log --transcript desk.log
   --replay-mismatch silent|next|simulate
-                       on a mismatch: silent (default) no answer, the
+                       a mismatch gets: silent (default) no answer, and the
                        recorded telegram is still expected; next: the next
-                       recorded reply all the same; simulate: the
-                       simulator's own answer
+                       recorded reply all the same; simulate: the simulator's
+                       own answer. Example: --replay site.log
+                       --replay-mismatch simulate
+
+Scenario file: one [[point]] table for each point that follows a generator,
+with point (1-76), unit (without it: every unit; a unit's own wins), and
+generator with its keys (times in seconds of the run):
+  constant             value: a number, or one of a two-state point's words
+  ramp                 min, max, period: min to max in a period, then again
+  sine                 min, max, period: one wave between them a period
+  random-walk          min, max, step[, start]: each second a change of at
+                       most step, kept between min and max
+  toggle               period[, start]: two-state points (ON/OFF,
+                       MADE/OPEN...) show the other word every period
+Values are shown as the page shows the point: one decimal, a whole number,
+or one of its two words. An example with every generator:
+translator-sim-scenario.toml among the documents (/usr/share/doc/vorev/).
+For example, P01 of every unit between 43.5 and 46.5 F in ten minutes:
+  [[point]]            point = 1, generator = "sine",
+                       min = 43.5, max = 46.5, period = 600 (one key a line)
 
 Run:
   --transcript FILE    record both directions (DTE: from the driver, DCE: to

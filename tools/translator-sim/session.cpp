@@ -108,7 +108,11 @@ Answer AnswerOrReplay(Session& s, const std::string& telegram) {
     Answer answer = AnswerTelegram(s.translator, telegram, time);
     if (s.options.replayPath.empty()) return answer;
     const ReplayAnswer replayed = AnswerFromReplay(s.replay, telegram);
-    if (!replayed.note.empty()) RecordNote(s.transcript, replayed.note);
+    if (!replayed.note.empty()) {
+        // Also on standard error: a replay without --transcript shows its mismatches too.
+        std::fprintf(stderr, "translator-sim: %s\n", replayed.note.c_str());
+        RecordNote(s.transcript, replayed.note);
+    }
     if (replayed.outcome != ReplayOutcome::simulate) answer.reply = replayed.reply;
     return answer;
 }

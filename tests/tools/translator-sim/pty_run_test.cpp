@@ -358,6 +358,35 @@ TEST_F(SimulatorRun, TheStateFileKeepsWritesAcrossRuns) {
     EXPECT_EQ(FileText(tempDir + "/err"), "translator-sim: " + state + ":3: 'setpoints' takes two numbers\n");
 }
 
+TEST_F(SimulatorRun, AReplayAnswersAsRecordedAndMismatchesAsItsPolicySays) {
+    const std::string recording = tempDir + "/site.log";
+    Start({"--seed", "1", "--transcript", recording, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    const std::string access = Exchange("access\r", 20);
+    const std::string monitor = ReadMonitor("01");
+    ASSERT_EQ(Finish(), 0);
+
+    // Without --seed the replay's own clock would differ: the monitor must come from the recording.
+    const std::string silentLog = tempDir + "/silent.log";
+    Start({"--replay", recording, "--transcript", silentLog, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20), access);
+    Send("list f02,s02\r");  // recorded: s01
+    EXPECT_EQ(Read(1000, {}, 300), "");
+    EXPECT_EQ(ReadMonitor("01"), monitor);
+    ASSERT_EQ(Finish(), 0);
+    EXPECT_NE(FileText(silentLog).find("replay: \"list f02,s02\\r\" does not match; expected \"list f02,s01\\r\""),
+              std::string::npos)
+        << FileText(silentLog);
+
+    Start({"--replay", recording, "--replay-mismatch", "simulate", "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20), access);
+    const std::string other = Exchange("list f02,s02\r", 430);
+    EXPECT_NE(other.find("MONITOR UNIT 02"), std::string::npos) << other;
+    ASSERT_EQ(Finish(), 0);
+}
+
 TEST_F(SimulatorRun, ABadScenarioIsRefusedBeforeTheLineOpens) {
     const std::string scenario = tempDir + "/plant.toml";
     WriteFile(scenario, "[[point]]\npoint = 1\ngenerator = \"sine\"\nmin = 1\nmax = 2\n");
