@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -16,7 +17,7 @@ constexpr double highestCount = 999999.0;
 struct GeneratorName {
     GeneratorType type;
     const char* name;
-    std::initializer_list<std::string_view> keys;  // beside unit, point and generator
+    std::array<std::string_view, 4> keys;  // beside unit, point and generator; "" where there are fewer
 };
 
 const GeneratorName generatorNames[] = {
@@ -164,7 +165,7 @@ bool ReadPoint(const toml::table& table, const std::string& path, int unitCount,
         const std::string_view word = key.str();
         if (word == "unit" || word == "point" || word == "generator") continue;
         bool known = false;
-        for (const std::string_view allowed : generator->keys) known = known || word == allowed;
+        for (const std::string_view allowed : generator->keys) known = known || (!allowed.empty() && word == allowed);
         if (!known) {
             error = At(path, key, "'" + std::string(word) + "' is not a key of " + name);
             return false;
