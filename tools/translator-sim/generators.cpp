@@ -93,11 +93,12 @@ void ApplyPointSources(std::vector<PointSource>& sources, int unit, double secon
         if (index >= points.size()) continue;
         MonitorPoint& point = points[index];
         switch (point.show) {
-            case PointShow::measured:
-                // One decimal, as the page shows it; never "-0.0".
-                point.value = std::round(GeneratedNumber(source, seconds) * 10.0) / 10.0;
-                if (point.value == 0.0) point.value = 0.0;
+            case PointShow::measured: {
+                // One decimal, as the page shows it; a value that would show as -0.0 shows as 0.0.
+                const double value = GeneratedNumber(source, seconds);
+                point.value = (value > -0.05 && value < 0.05) ? 0.0 : std::round(value * 10.0) / 10.0;
                 break;
+            }
             case PointShow::count: point.count = std::lround(GeneratedNumber(source, seconds)); break;
             case PointShow::twoState: {
                 const std::string& first = source.spec.word;

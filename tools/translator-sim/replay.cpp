@@ -127,7 +127,8 @@ bool ParseTranscript(std::string_view text, const std::string& path, std::vector
         std::string bytes;
         std::string why;
         if (!ParseLine(line, direction, bytes, why)) {
-            error = path + ":" + std::to_string(lineNumber) + ": " + why;
+            error = path;
+            error += ":" + std::to_string(lineNumber) + ": " + why;
             return false;
         }
         if (direction == "DTE") {
