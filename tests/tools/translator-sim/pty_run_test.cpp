@@ -323,6 +323,7 @@ TEST_F(SimulatorRun, ASeedRepeatsARunByteForByte) {
         runs.push_back(WithoutTimes(FileText(transcript)));
         monitors.push_back(seen);
     }
+    EXPECT_NE(FileText(tempDir + "/run0.log").find(", seed 99\n"), std::string::npos) << "the seed is named";
     EXPECT_NE(runs[0].find("fault list:extra:3:p=0.4"), std::string::npos) << runs[0];
     EXPECT_NE(runs[0].find("MONITOR UNIT 01         00:00:01"), std::string::npos) << "the run's own clock";
     EXPECT_EQ(runs[1], runs[0]);
