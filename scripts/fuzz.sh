@@ -20,7 +20,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # clang and its libFuzzer runtime.
 source scripts/install-packages.sh
-install_packages fuzz cmake make clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
+install_packages fuzz cmake make clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
 
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

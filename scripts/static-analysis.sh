@@ -47,7 +47,7 @@ step() { printf '\n=== %s\n' "$*"; }
 # --- tools --------------------------------------------------------------------
 
 source scripts/install-packages.sh
-install_packages static-analysis cmake g++ clang-tidy clang-format cppcheck g++-mingw-w64-i686 libcli11-dev nlohmann-json3-dev || exit 1
+install_packages static-analysis cmake g++ clang-tidy clang-format cppcheck g++-mingw-w64-i686 libcli11-dev nlohmann-json3-dev libtomlplusplus-dev || exit 1
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 echo "$("$tidy" --version | grep -i version | head -n 1 | sed 's/^ *//'), $(cppcheck --version)"
 

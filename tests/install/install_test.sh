@@ -68,6 +68,7 @@ check_layout() {  # check_layout DIR WHAT
   expect_file "$dir/share/man/man1/lumhost.1.gz" "$2"
   expect_file "$dir/share/man/man1/translator-sim.1.gz" "$2"
   expect_file "$dir/share/doc/vorev/README.md" "$2"
+  expect_file "$dir/share/doc/vorev/translator-sim-scenario.toml" "$2"
   local real
   real=$(readlink -f "$dir/$libdir/libvorev.so")
   case "$real" in

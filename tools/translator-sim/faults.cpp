@@ -42,6 +42,55 @@ bool ParseCount(std::string_view text, long& value) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// A probability: a decimal number above 0 and at most 1 ("0.1", "1", ".25").
+bool ParseProbability(std::string_view text, double& value) {
+    const std::string digits(text);
+    if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    value = std::strtod(digits.c_str(), &end);
+    return end == digits.c_str() + digits.size() && value > 0.0 && value <= 1.0;
+}
+
+enum class TriggerField { none, taken, bad };
+
+// The fields that say when a rule fires: once, times=N, after=N, every=N, p=P.
+TriggerField ParseTrigger(std::string_view field, FaultRule& rule, std::string& error) {
+    if (field == "once") {
+        rule.times = 1;
+        return TriggerField::taken;
+    }
+    long* count = nullptr;
+    if (StartsWith(field, "times=")) count = &rule.times;
+    if (StartsWith(field, "after=")) count = &rule.after;
+    if (StartsWith(field, "every=")) count = &rule.every;
+    if (count != nullptr) {
+        if (!ParseCount(field.substr(6), *count) || (count == &rule.every && *count == 0)) {
+            error = "bad count in '" + std::string(field) + "'";
+            return TriggerField::bad;
+        }
+        return TriggerField::taken;
+    }
+    if (StartsWith(field, "p=")) {
+        if (!ParseProbability(field.substr(2), rule.probability)) {
+            error = "bad probability in '" + std::string(field) + "' (above 0, at most 1: p=0.1)";
+            return TriggerField::bad;
+        }
+        return TriggerField::taken;
+    }
+    return TriggerField::none;
+}
+
+// Counts a matching telegram and decides whether the rule fires on it.
+bool RuleFires(FaultRule& rule) {
+    ++rule.seen;
+    if (rule.seen <= rule.after) return false;
+    if (rule.every > 0 && (rule.seen - rule.after) % rule.every != 0) return false;
+    if (rule.times >= 0 && rule.fired >= rule.times) return false;
+    if (rule.probability < 1.0 && NextUnit(rule.random) >= rule.probability) return false;
+    ++rule.fired;
+    return true;
+}
+
 long ArgOr(const FaultRule& rule) {
     if (rule.arg >= 0) return rule.arg;
     for (const FaultName& entry : faultNames) {
@@ -86,7 +135,7 @@ bool ParseFaultRule(std::string_view text, FaultRule& rule, std::string& error) 
     rule.text = std::string(text);
     const std::vector<std::string_view> fields = Split(text, ':');
     if (fields.size() < 2) {
-        error = "a fault is KIND:FAULT[:ARG][:once|:times=N|:after=N]";
+        error = "a fault is KIND:FAULT[:ARG][:once|:times=N|:after=N|:every=N|:p=P]";
         return false;
     }
     if (fields[0] == "any") {
@@ -109,19 +158,10 @@ bool ParseFaultRule(std::string_view text, FaultRule& rule, std::string& error) 
     bool argSeen = false;
     for (std::size_t i = 2; i < fields.size(); ++i) {
         const std::string_view field = fields[i];
-        if (field == "once") {
-            rule.times = 1;
-        } else if (StartsWith(field, "times=")) {
-            if (!ParseCount(field.substr(6), rule.times)) {
-                error = "bad count in '" + std::string(field) + "'";
-                return false;
-            }
-        } else if (StartsWith(field, "after=")) {
-            if (!ParseCount(field.substr(6), rule.after)) {
-                error = "bad count in '" + std::string(field) + "'";
-                return false;
-            }
-        } else if (!argSeen && rule.type == FaultType::hangup) {
+        const TriggerField trigger = ParseTrigger(field, rule, error);
+        if (trigger == TriggerField::bad) return false;
+        if (trigger == TriggerField::taken) continue;
+        if (!argSeen && rule.type == FaultType::hangup) {
             if (field != "reopen" && field != "exit") {
                 error = "hangup takes 'exit' or 'reopen'";
                 return false;
@@ -143,15 +183,16 @@ bool ParseFaultRule(std::string_view text, FaultRule& rule, std::string& error) 
     return true;
 }
 
+void SeedFaultRules(std::vector<FaultRule>& rules, std::uint64_t seed) {
+    for (std::size_t i = 0; i < rules.size(); ++i) rules[i].random = MakeRandom(seed, i);
+}
+
 ReplyPlan PlanReply(std::vector<FaultRule>& rules, TelegramKind kind, std::string reply) {
     ReplyPlan plan;
     plan.bytes = std::move(reply);
     for (FaultRule& rule : rules) {
         if (!rule.anyKind && rule.kind != kind) continue;
-        ++rule.seen;
-        if (rule.seen <= rule.after) continue;
-        if (rule.times >= 0 && rule.fired >= rule.times) continue;
-        ++rule.fired;
+        if (!RuleFires(rule)) continue;
         Apply(rule, plan);
         plan.applied.push_back(rule.text);
     }

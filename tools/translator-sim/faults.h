@@ -1,5 +1,5 @@
 // Faults injected on purpose, chosen per telegram kind on the command line:
-//   KIND:FAULT[:ARG][:once|:times=N|:after=N]
+//   KIND:FAULT[:ARG][:once|:times=N|:after=N|:every=N|:p=P]
 // The translator's state changes as usual; a fault only changes what goes on
 // the line (hang-up also drops the logon, as a real hang-up would).
 #pragma once
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "random.h"
 #include "telegram.h"
 
 namespace translator_sim {
@@ -29,16 +30,23 @@ struct FaultRule {
     bool anyKind = false;
     TelegramKind kind = TelegramKind::unknown;
     FaultType type = FaultType::silent;
-    long arg = -1;        // -1: the fault's default
-    bool reopen = false;  // hangup:reopen
-    long after = 0;       // matching telegrams let through first
-    long times = -1;      // how often it fires; -1: every time
+    long arg = -1;             // -1: the fault's default
+    bool reopen = false;       // hangup:reopen
+    long after = 0;            // matching telegrams let through first
+    long times = -1;           // how often it fires; -1: every time
+    long every = 0;            // fires on every Nth matching telegram only; 0: on each
+    double probability = 1.0;  // chance of firing on a telegram it would fire on
+    Random random;             // the draws for probability (SeedFaultRules)
     long seen = 0;
     long fired = 0;
 };
 
 // Parses one rule; on failure error says why.
 bool ParseFaultRule(std::string_view text, FaultRule& rule, std::string& error);
+
+// Gives each rule its own sequence of draws from the run's seed, so that
+// what one rule draws never shifts another's.
+void SeedFaultRules(std::vector<FaultRule>& rules, std::uint64_t seed);
 
 enum class Hangup { none, exit, reopen };
 

@@ -244,7 +244,9 @@ std::vector<MonitorPoint> MonitorPoints(const UnitState& unit) {
                 point.count = std::clamp(static_cast<long>(definition.measure(plant)), 0L, 999999L);
                 break;
             case PointShow::twoState:
-                point.word = definition.test(plant) ? definition.setWord : definition.clearWord;
+                point.setWord = definition.setWord;
+                point.clearWord = definition.clearWord;
+                point.word = definition.test(plant) ? point.setWord : point.clearWord;
                 break;
             case PointShow::text: point.word = definition.describe(plant); break;
         }
@@ -279,18 +281,22 @@ std::string MonitorLine(const MonitorPoint& point) {
 }
 
 std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time) {
-    const std::vector<MonitorPoint> points = MonitorPoints(unit);
+    return MonitorScreens(unit.number, MonitorPoints(unit), time);
+}
+
+std::vector<std::string> MonitorScreens(int unitNumber, const std::vector<MonitorPoint>& points,
+                                        const TimeOfDay& time) {
     std::vector<std::string> screens;
     for (int screen = 0; screen <= monitorPageCount; ++screen) {
         std::string text = "\n\r";
-        if (screen == 0) text += HeaderLine(unit.number, time) + "\n\r";
+        if (screen == 0) text += HeaderLine(unitNumber, time) + "\n\r";
         for (int n = screenFirstPoint[screen]; n < screenFirstPoint[screen + 1]; ++n) {
             text += MonitorLine(points[static_cast<std::size_t>(n - 1)]) + "\n\r";
         }
         if (screen < monitorPageCount) {
             text += pagePrompt;
         } else {
-            text += TrailerLine(unit.number) + "\n\r*";
+            text += TrailerLine(unitNumber) + "\n\r*";
         }
         screens.push_back(text);
     }

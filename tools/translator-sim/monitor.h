@@ -44,10 +44,12 @@ struct MonitorPoint {
     int number = 0;
     PointShow show = PointShow::measured;
     std::string label;
-    double value = 0.0;  // measured
-    long count = 0;      // count
-    std::string word;    // twoState and text: the word shown
-    std::string units;   // measured and count
+    double value = 0.0;     // measured
+    long count = 0;         // count
+    std::string word;       // twoState and text: the word shown
+    std::string setWord;    // twoState: the word for the contact made, the pump on...
+    std::string clearWord;  // ... and the other one
+    std::string units;      // measured and count
 };
 
 struct TimeOfDay {
@@ -64,5 +66,7 @@ std::string MonitorLine(const MonitorPoint& point);
 
 // Screen 0 (the 430-byte list reply) and pages 1 to 5.
 std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time);
+// The same for points given (P01 to P76, in order), as a scenario sets them.
+std::vector<std::string> MonitorScreens(int unitNumber, const std::vector<MonitorPoint>& points, const TimeOfDay& time);
 
 }  // namespace translator_sim

@@ -46,6 +46,32 @@ void AddFault(const std::string& text, Options& options) {
     options.faults.push_back(rule);
 }
 
+// Scenario, state, seed and replay: what makes a run reproducible.
+void DefineRunFileOptions(CLI::App& app, Options& options) {
+    app.add_option_function<std::string>("--scenario", [&options](const std::string& value) {
+        options.scenarioPath = NonEmpty(value, "--scenario needs a file");
+    });
+    app.add_option_function<std::string>("--state", [&options](const std::string& value) {
+        options.statePath = NonEmpty(value, "--state needs a file");
+    });
+    app.add_option_function<std::string>("--replay", [&options](const std::string& value) {
+        options.replayPath = NonEmpty(value, "--replay needs a transcript");
+    });
+    app.add_option_function<std::string>("--replay-mismatch", [&options](const std::string& value) {
+        if (!MismatchPolicyFromName(value, options.replayMismatch)) {
+            Refuse("--replay-mismatch takes silent, next or simulate");
+        }
+    });
+    app.add_option_function<std::string>("--seed", [&options](const std::string& value) {
+        errno = 0;
+        const bool digits =
+            !value.empty() && value.size() <= 20 && value.find_first_not_of("0123456789") == std::string::npos;
+        options.seed = digits ? std::strtoull(value.c_str(), nullptr, 10) : 0;
+        if (!digits || errno != 0) Refuse("--seed takes a whole number from 0 to 18446744073709551615");
+        options.seedGiven = true;
+    });
+}
+
 void DefineOptions(CLI::App& app, Options& options) {
     // A repeated option counts with its last value, as a shell wrapper that
     // appends to a command line expects.
@@ -127,6 +153,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
     CLI::App app;
     app.allow_extras();
     DefineOptions(app, options);
+    DefineRunFileOptions(app, options);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& failure) {
@@ -136,6 +163,10 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
     const std::vector<std::string> stray = app.remaining();
     if (!stray.empty()) {
         error = StrayArgumentError(stray.front());
+        return false;
+    }
+    if (app.count("--replay-mismatch") > 0 && options.replayPath.empty()) {
+        error = "--replay-mismatch needs --replay (see --help)";
         return false;
     }
     return true;
@@ -174,7 +205,7 @@ Translator:
                        stands still, the others run
 
 Faults (repeatable, applied in the order given):
-  --fault KIND:FAULT[:ARG][:once|:times=N|:after=N]
+  --fault KIND:FAULT[:ARG][:once|:times=N|:after=N|:every=N|:p=P]
      KIND   access logon password open linkpass close logoff list page
             switch setpoint unknown any
      FAULT  silent          no reply
@@ -194,7 +225,56 @@ Faults (repeatable, applied in the order given):
                             device opened again, 200 ms later
      once / times=N  fire only for the first one / N matching telegrams
      after=N         let the first N matching telegrams through unchanged
+     every=N         fire on every Nth matching telegram (after those let
+                     through): --fault list:silent:every=5
+     p=P             fire with probability P (0 < P <= 1) on each telegram
+                     it would fire on: --fault page:short:p=0.1 (the draws
+                     follow --seed)
   The translator's state changes as usual whatever a fault does to the reply.
+
+Scenario, state, seed and replay:
+  --scenario FILE      monitor points that follow generators instead of the
+                       simulated plant, from a TOML file (below); a bad file
+                       is refused at start with file, line and reason (exit
+                       status 2). Example: --scenario plant.toml
+  --state FILE         load setpoints and relay contacts from FILE at start
+                       (if it exists) and save them there after every write
+                       that changes one (a temporary file, then a rename).
+                       Example: --state sim-state.toml
+  --seed N             make the run repeatable byte for byte: generators,
+                       random walks and p= faults draw from N, and the run
+                       keeps a time of its own (each telegram one second from
+                       00:00:00, also on the first monitor screen). Without it
+                       the seed is drawn and named in the transcript's first
+                       line. Example: --seed 7 --scenario plant.toml
+  --replay TRANSCRIPT  answer each telegram with the reply recorded for it in
+                       a transcript of --transcript, in the order recorded
+                       (faults still apply); a telegram other than the next
+                       one recorded is a mismatch, noted in the transcript.
+                       Example: --replay site.log --transcript desk.log
+  --replay-mismatch silent|next|simulate
+                       a mismatch gets: silent (default) no answer, and the
+                       recorded telegram is still expected; next: the next
+                       recorded reply all the same; simulate: the simulator's
+                       own answer. Example: --replay site.log
+                       --replay-mismatch simulate
+
+Scenario file: one [[point]] table for each point that follows a generator,
+with point (1-76), unit (without it: every unit; a unit's own wins), and
+generator with its keys (times in seconds of the run):
+  constant             value: a number, or one of a two-state point's words
+  ramp                 min, max, period: min to max in a period, then again
+  sine                 min, max, period: one wave between them a period
+  random-walk          min, max, step[, start]: each second a change of at
+                       most step, kept between min and max
+  toggle               period[, start]: two-state points (ON/OFF,
+                       MADE/OPEN...) show the other word every period
+Values are shown as the page shows the point: one decimal, a whole number,
+or one of its two words. An example with every generator:
+translator-sim-scenario.toml among the documents (/usr/share/doc/vorev/).
+For example, P01 of every unit between 43.5 and 46.5 F in ten minutes:
+  [[point]]            point = 1, generator = "sine",
+                       min = 43.5, max = 46.5, period = 600 (one key a line)
 
 Run:
   --transcript FILE    record both directions (DTE: from the driver, DCE: to
@@ -205,7 +285,8 @@ Run:
   --idle-exit SECONDS  end after SECONDS without a telegram
   --version            the version, nothing else
   --help, -h           this text
-  SIGINT, SIGTERM and SIGHUP end the simulator cleanly.
+  SIGINT, SIGTERM and SIGHUP end the simulator cleanly. Exit status: 0 after
+  a clean stop, 1 when the line failed, 2 for a bad option or a refused file.
 
 Answers (lengths in bytes):
   access 20, logon 23 ("PLEASE ENTER PASSWORD"), password 41,
@@ -228,6 +309,9 @@ Examples:
   translator-sim --fault setpoint:letter --fault close:delay:2000
   translator-sim --fault page:babble:3000 --exit-on-stdin-eof --idle-exit 60
   translator-sim --device /dev/ttyUSB0 --baud 9600 --kind 1
+  translator-sim --scenario plant.toml --state sim-state.toml --seed 7
+  translator-sim --fault any:delay:300:p=0.05 --fault list:silent:every=10
+  translator-sim --replay site.log --replay-mismatch next
 )";
 }
 

@@ -1,11 +1,13 @@
 // The command line of translator-sim.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "faults.h"
 #include "line.h"
+#include "replay.h"
 #include "translator.h"
 
 namespace translator_sim {
@@ -19,6 +21,13 @@ struct Options {
     long idleExitSeconds = 0;  // 0: never
     bool help = false;
     bool version = false;
+    // Scenario, state, seed and replay.
+    std::string scenarioPath;
+    std::string statePath;
+    std::string replayPath;
+    MismatchPolicy replayMismatch = MismatchPolicy::silent;
+    bool seedGiven = false;
+    std::uint64_t seed = 0;
 };
 
 // Parses argv (without running anything); on failure error says why.

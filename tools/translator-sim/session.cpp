@@ -8,7 +8,10 @@
 #include <string>
 
 #include "clock.h"
+#include "replay.h"
+#include "scenario.h"
 #include "signals.h"
+#include "state_file.h"
 #include "transcript.h"
 
 namespace translator_sim {
@@ -41,7 +44,78 @@ struct Session {
     bool stopping = false;
     int status = 0;
     Clock::time_point lastTelegram = Clock::now();
+    Clock::time_point start = Clock::now();
+    std::uint64_t seed = 0;
+    long telegramCount = 0;
+    Replay replay = Replay{};
 };
+
+// Loads the scenario, state and replay transcript, and seeds the random
+// draws; a bad file is refused before the line is opened.
+bool PrepareRun(Session& s, std::string& error) {
+    s.seed = s.options.seedGiven ? s.options.seed : FreshSeed();
+    SeedFaultRules(s.options.faults, s.seed);
+    if (!s.options.scenarioPath.empty()) {
+        std::vector<GeneratorSpec> specs;
+        if (!LoadScenario(s.options.scenarioPath, s.options.translator.unitCount, specs, error)) return false;
+        std::vector<int> numbers;
+        for (const UnitState& unit : s.translator.units) numbers.push_back(unit.number);
+        s.translator.pointSources = MakePointSources(specs, numbers, s.seed);
+    }
+    if (!s.options.statePath.empty() && !LoadStateFile(s.options.statePath, s.translator.units, error)) return false;
+    if (!s.options.replayPath.empty()) {
+        s.replay.policy = s.options.replayMismatch;
+        if (!LoadTranscript(s.options.replayPath, s.replay.exchanges, error)) return false;
+    }
+    return true;
+}
+
+// The time the translator sees for the next telegram. With --seed the run
+// has a time of its own: every telegram takes one second, from 00:00:00, so
+// that the generators and the monitor clock repeat from run to run.
+TimeOfDay AdvanceRunTime(Session& s) {
+    if (!s.options.seedGiven) {
+        s.translator.elapsedSeconds = std::chrono::duration<double>(Clock::now() - s.start).count();
+        return LocalTimeOfDay();
+    }
+    const long seconds = s.telegramCount++;
+    s.translator.elapsedSeconds = static_cast<double>(seconds);
+    return TimeOfDay{static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 60 % 60),
+                     static_cast<int>(seconds % 60)};
+}
+
+bool SameState(const std::vector<UnitState>& a, const std::vector<UnitState>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].contacts != b[i].contacts || a[i].setpoints != b[i].setpoints) return false;
+    }
+    return true;
+}
+
+void SaveStateIfChanged(Session& s, const std::vector<UnitState>& before) {
+    if (s.options.statePath.empty() || SameState(before, s.translator.units)) return;
+    std::string error;
+    if (!SaveStateFile(s.options.statePath, s.translator.units, error)) {
+        std::fprintf(stderr, "translator-sim: %s\n", error.c_str());
+        RecordNote(s.transcript, "state not saved: " + error);
+    }
+}
+
+// The translator answers every telegram, so that its state follows the
+// dialogue; a replay then puts the recorded reply in place of its answer.
+Answer AnswerOrReplay(Session& s, const std::string& telegram) {
+    const TimeOfDay time = AdvanceRunTime(s);
+    Answer answer = AnswerTelegram(s.translator, telegram, time);
+    if (s.options.replayPath.empty()) return answer;
+    const ReplayAnswer replayed = AnswerFromReplay(s.replay, telegram);
+    if (!replayed.note.empty()) {
+        // Also on standard error: a replay without --transcript shows its mismatches too.
+        std::fprintf(stderr, "translator-sim: %s\n", replayed.note.c_str());
+        RecordNote(s.transcript, replayed.note);
+    }
+    if (replayed.outcome != ReplayOutcome::simulate) answer.reply = replayed.reply;
+    return answer;
+}
 
 void AnnounceLine(Session& s) {
     std::fprintf(s.out, "device: %s\n", s.line.devicePath.c_str());
@@ -121,7 +195,9 @@ void HandleTelegram(Session& s, const std::string& telegram) {
     EndBabble(s, "telegram arrived");
     s.lastTelegram = Clock::now();
     RecordBytes(s.transcript, "DTE", telegram);
-    const auto answer = AnswerTelegram(s.translator, telegram, LocalTimeOfDay());
+    const std::vector<UnitState> before = s.translator.units;
+    const Answer answer = AnswerOrReplay(s, telegram);
+    SaveStateIfChanged(s, before);
     ReplyPlan plan = PlanReply(s.options.faults, answer.kind, answer.reply);
     for (const std::string& rule : plan.applied) {
         RecordNote(s.transcript, std::string("fault ") + rule + " on " + TelegramKindName(answer.kind));
@@ -223,12 +299,18 @@ void Run(Session& s) {
 int RunSession(Options& options, std::FILE* out) {
     Session s{options, out, Line{}, MakeTranslator(options.translator), Transcript{}, Babble{}, std::string{}};
     std::string error;
+    if (!PrepareRun(s, error)) {
+        std::fprintf(stderr, "translator-sim: %s\n", error.c_str());
+        return 2;
+    }
     if (!InstallStopSignals(s.stopFd, error) || !OpenLine(s.line, options.line, error)) {
         std::fprintf(stderr, "translator-sim: %s\n", error.c_str());
         return 1;
     }
     const std::string header = std::string("translator-sim transcript: ") +
-                               TranslatorKindName(options.translator.kind) + ", device " + s.line.devicePath;
+                               TranslatorKindName(options.translator.kind) + ", device " + s.line.devicePath +
+                               ", seed " + std::to_string(s.seed) +
+                               (options.replayPath.empty() ? "" : ", replaying " + options.replayPath);
     if (!OpenTranscript(s.transcript, options.transcriptPath, header, error)) {
         std::fprintf(stderr, "translator-sim: %s\n", error.c_str());
         CloseLine(s.line);

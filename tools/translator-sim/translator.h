@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "generators.h"
 #include "monitor.h"
 #include "telegram.h"
 #include "units.h"
@@ -39,6 +40,8 @@ struct Translator {
     int linkChiller = 0;                    // the chiller (unit) the XL link leads to
     std::vector<std::string> pendingPages;  // pages still to come after a list reply
     std::size_t nextPage = 0;
+    std::vector<PointSource> pointSources;  // points that follow a scenario's generators
+    double elapsedSeconds = 0.0;            // the run's time, for the generators
 };
 
 Translator MakeTranslator(const TranslatorConfig& config);

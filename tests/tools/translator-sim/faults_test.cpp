@@ -61,9 +61,27 @@ TEST(FaultRules, ParseKindsFaultsArgumentsAndCounts) {
 }
 
 TEST(FaultRules, RefuseMalformedRules) {
-    for (const char* text :
-         {"list", "lists:short", "list:shorter", "list:short:x", "list:short:-1", "list:short:1:2", "list:silent:5",
-          "list:letter:3", "list:hangup:later", "list:short:times=", "list:delay:99999999", "list:short:after=x", ""}) {
+    for (const char* text : {"list",
+                             "lists:short",
+                             "list:shorter",
+                             "list:short:x",
+                             "list:short:-1",
+                             "list:short:1:2",
+                             "list:silent:5",
+                             "list:letter:3",
+                             "list:hangup:later",
+                             "list:short:times=",
+                             "list:delay:99999999",
+                             "list:short:after=x",
+                             "",
+                             "list:silent:every=0",
+                             "list:silent:every=x",
+                             "list:silent:p=0",
+                             "list:silent:p=1.5",
+                             "list:silent:p=",
+                             "list:silent:p=-0.1",
+                             "list:silent:p=0.1.2",
+                             "list:silent:p=1e-2"}) {
         FaultRule rule;
         std::string error;
         EXPECT_FALSE(ParseFaultRule(text, rule, error)) << text;
@@ -126,6 +144,50 @@ TEST(FaultPlans, FireOnlyForTheirKindAndCount) {
     EXPECT_EQ(lists, (std::vector<std::string>{"", "LIST", "LIST"}));
     EXPECT_EQ(pages, (std::vector<std::string>{"PAGE", "PAGE", "PAG", "PAG", "PAGE", "PAGE"}));
     EXPECT_EQ(PlanReply(rules, TelegramKind::access, "ACCESS").bytes, "ACCESS");
+}
+
+TEST(FaultPlans, FireOnEveryNthTelegramBesideTheOtherCounts) {
+    std::vector<FaultRule> rules =
+        Rules({"list:silent:every=3", "page:short:after=1:every=2:times=2", "access:silent:p=1"});
+    EXPECT_EQ(rules[0].every, 3);
+    EXPECT_EQ(rules[2].probability, 1.0);
+    std::string lists;
+    std::string pages;
+    for (int i = 0; i < 9; ++i) lists += PlanReply(rules, TelegramKind::list, "L").bytes.empty() ? 'x' : '.';
+    for (int i = 0; i < 9; ++i) pages += PlanReply(rules, TelegramKind::page, "PA").bytes.size() == 1 ? 'x' : '.';
+    EXPECT_EQ(lists, "..x..x..x");
+    EXPECT_EQ(pages, "..x.x....");
+    EXPECT_EQ(PlanReply(rules, TelegramKind::access, "A").bytes, "");
+}
+
+// p= draws from the rule's own sequence: the same seed fires on the same
+// telegrams, another seed on others, and about as often as asked.
+TEST(FaultPlans, FireWithTheirProbabilityRepeatablyForASeed) {
+    const auto pattern = [](std::uint64_t seed, std::vector<FaultRule> rules) {
+        SeedFaultRules(rules, seed);
+        std::string fired;
+        for (int i = 0; i < 1000; ++i) {
+            fired +=
+                PlanReply(rules, i % 2 == 0 ? TelegramKind::list : TelegramKind::page, "R").bytes.empty() ? 'x' : '.';
+        }
+        return fired;
+    };
+    const std::vector<FaultRule> rules = Rules({"list:silent:p=0.25", "page:silent:p=.5"});
+    const std::string first = pattern(11, rules);
+    EXPECT_EQ(pattern(11, rules), first);
+    EXPECT_NE(pattern(12, rules), first);
+    long lists = 0;
+    long pages = 0;
+    for (std::size_t i = 0; i < first.size(); ++i) (i % 2 == 0 ? lists : pages) += first[i] == 'x';
+    EXPECT_GT(lists, 80);  // 125 expected of 500
+    EXPECT_LT(lists, 170);
+    EXPECT_GT(pages, 200);  // 250 expected of 500
+    EXPECT_LT(pages, 300);
+    // A rule's draws do not depend on another rule's: the page pattern stays
+    // when the list rule is gone.
+    std::vector<FaultRule> pageOnly = Rules({"list:short:0", "page:silent:p=.5"});
+    const std::string alone = pattern(11, pageOnly);
+    for (std::size_t i = 1; i < first.size(); i += 2) ASSERT_EQ(alone[i], first[i]) << i;
 }
 
 TEST(FaultPlans, ApplyInTheOrderGiven) {

@@ -54,6 +54,29 @@ TEST(Options, TakeEveryOptionInBothForms) {
     EXPECT_TRUE(options.help);
 }
 
+TEST(Options, TakeScenarioStateSeedAndReplay) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, options, error)) << error;
+    EXPECT_FALSE(options.seedGiven);
+    EXPECT_TRUE(options.scenarioPath.empty() && options.statePath.empty() && options.replayPath.empty());
+
+    ASSERT_TRUE(Parse({"--scenario", "plant.toml", "--state=sim-state.toml", "--seed", "18446744073709551615",
+                       "--replay", "site.log", "--replay-mismatch", "simulate"},
+                      options, error))
+        << error;
+    EXPECT_EQ(options.scenarioPath, "plant.toml");
+    EXPECT_EQ(options.statePath, "sim-state.toml");
+    EXPECT_TRUE(options.seedGiven);
+    EXPECT_EQ(options.seed, 18446744073709551615ULL);
+    EXPECT_EQ(options.replayPath, "site.log");
+    EXPECT_EQ(options.replayMismatch, MismatchPolicy::simulate);
+
+    ASSERT_TRUE(Parse({"--seed=0"}, options, error)) << error;
+    EXPECT_TRUE(options.seedGiven);
+    EXPECT_EQ(options.seed, 0u);
+}
+
 TEST(Options, RefuseBadValues) {
     const std::vector<std::vector<const char*>> bad = {
         {"--kind", "2"},
@@ -71,6 +94,13 @@ TEST(Options, RefuseBadValues) {
         {"--colour", "red"},
         {"stray"},
         {"--link-password", "012345678901234567890123456789012"},
+        {"--seed", "18446744073709551616"},
+        {"--seed", "-1"},
+        {"--seed", "7x"},
+        {"--scenario="},
+        {"--state", ""},
+        {"--replay", "t.log", "--replay-mismatch", "loud"},
+        {"--replay-mismatch", "next"},  // without --replay
     };
     for (const auto& args : bad) {
         Options options;
@@ -117,11 +147,40 @@ TEST(Options, UsageErrorsNameWhatIsWrong) {
 
 TEST(Options, HelpNamesEveryOptionAndFault) {
     const std::string help = HelpText();
-    for (const char* word : {"--kind",          "--device", "--link",       "--baud",  "--password",
-                             "--link-password", "--units",  "--transcript", "--fault", "--exit-on-stdin-eof",
-                             "--idle-exit",     "--help",   "--version",    "silent",  "short",
-                             "letter",          "zero",     "extra",        "delay",   "gap",
-                             "babble",          "hangup",   "once",         "times=",  "after=",
+    for (const char* word : {"--kind",
+                             "--device",
+                             "--link",
+                             "--baud",
+                             "--password",
+                             "--link-password",
+                             "--units",
+                             "--transcript",
+                             "--fault",
+                             "--exit-on-stdin-eof",
+                             "--idle-exit",
+                             "--help",
+                             "--version",
+                             "silent",
+                             "short",
+                             "letter",
+                             "zero",
+                             "extra",
+                             "delay",
+                             "gap",
+                             "babble",
+                             "hangup",
+                             "once",
+                             "times=",
+                             "after=",
+                             "every=",
+                             "p=",
+                             "--scenario",
+                             "--state",
+                             "--seed",
+                             "--replay",
+                             "--replay-mismatch",
+                             "random-walk",
+                             "toggle",
                              "Examples:"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }

@@ -141,6 +141,33 @@ class SimulatorRun : public ::testing::Test {
         return -1;
     }
 
+    // Ends the simulator through its standard input and waits for it.
+    int Finish() {
+        close(toSim);
+        toSim = -1;
+        if (slave >= 0) close(slave);
+        slave = -1;
+        return WaitForExit(5000);
+    }
+
+    // Reads a whole monitor (the list reply and its five pages).
+    std::string ReadMonitor(const std::string& unit) {
+        std::string text = Exchange("list f02,s" + unit + "\r", 430);
+        for (int page = 1; page <= 5; ++page) {
+            Send("\r");
+            text += Read(3000, {"<enter>", "\r*"});
+        }
+        return text;
+    }
+
+    static std::string FileText(const std::string& path) {
+        std::stringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    }
+
+    void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
     bool Exists(const std::string& path) {
         struct stat status {};
         return lstat(path.c_str(), &status) == 0;
@@ -259,6 +286,114 @@ TEST_F(SimulatorRun, BaudRatePacesTheReply) {
     const long took = MillisSince(start);
     EXPECT_GE(took, 300);
     EXPECT_LT(took, 3000);
+}
+
+// The transcript without its first line (the device) and its time column.
+std::string WithoutTimes(const std::string& transcript) {
+    std::stringstream in(transcript);
+    std::string line;
+    std::string kept;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        const std::size_t time = line.find_first_not_of(' ');
+        const std::size_t rest = time == std::string::npos ? std::string::npos : line.find(' ', time);
+        kept += (rest == std::string::npos ? line : line.substr(rest)) + "\n";
+    }
+    return kept;
+}
+
+TEST_F(SimulatorRun, ASeedRepeatsARunByteForByte) {
+    const std::string scenario = tempDir + "/plant.toml";
+    WriteFile(scenario,
+              "[[point]]\npoint = 1\ngenerator = \"random-walk\"\nmin = 40\nmax = 50\nstep = 2\n"
+              "[[point]]\npoint = 4\ngenerator = \"sine\"\nmin = 80\nmax = 90\nperiod = 7\n"
+              "[[point]]\nunit = 2\npoint = 27\ngenerator = \"toggle\"\nperiod = 3\n");
+    std::vector<std::string> runs;
+    std::vector<std::string> monitors;
+    for (int run = 0; run < 3; ++run) {
+        const std::string transcript = tempDir + "/run" + std::to_string(run) + ".log";
+        Start({"--seed", run < 2 ? "99" : "100", "--scenario", scenario, "--fault", "list:extra:3:p=0.4",
+               "--transcript", transcript, "--exit-on-stdin-eof"});
+        OpenSlave(device);
+        EXPECT_EQ(Exchange("access\r", 20).size(), 20u);
+        std::string seen;
+        for (int read = 0; read < 6; ++read) seen += ReadMonitor(read % 2 == 0 ? "01" : "02");
+        EXPECT_EQ(Exchange("logoff\r", 11).size(), 11u);
+        ASSERT_EQ(Finish(), 0);
+        runs.push_back(WithoutTimes(FileText(transcript)));
+        monitors.push_back(seen);
+    }
+    EXPECT_NE(FileText(tempDir + "/run0.log").find(", seed 99\n"), std::string::npos) << "the seed is named";
+    EXPECT_NE(runs[0].find("fault list:extra:3:p=0.4"), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("MONITOR UNIT 01         00:00:01"), std::string::npos) << "the run's own clock";
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(monitors[1], monitors[0]);
+    EXPECT_NE(runs[2], runs[0]) << "another seed, other values";
+}
+
+TEST_F(SimulatorRun, TheStateFileKeepsWritesAcrossRuns) {
+    const std::string state = tempDir + "/sim-state.toml";
+    Start({"--state", state, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20).size(), 20u);
+    EXPECT_FALSE(Exists(state)) << "nothing written yet";
+    EXPECT_EQ(Exchange("f01s02p09e45.50e\r", 36).size(), 36u);
+    EXPECT_EQ(Exchange("f01s02p01e0e\r", 36).size(), 36u);  // unit 2 stops
+    ASSERT_EQ(Finish(), 0);
+    EXPECT_NE(FileText(state).find("setpoints = [45.5, "), std::string::npos) << FileText(state);
+    EXPECT_FALSE(Exists(state + ".tmp"));
+
+    Start({"--state", state, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20).size(), 20u);
+    const std::string monitor = ReadMonitor("02");
+    const std::size_t setpoint = monitor.find("P38 LCHW SETPOINT");
+    ASSERT_NE(setpoint, std::string::npos) << monitor;
+    EXPECT_NE(monitor.substr(setpoint, 32).find(" 45.5 F"), std::string::npos) << monitor.substr(setpoint, 32);
+    EXPECT_NE(monitor.find("STOPPED"), std::string::npos);
+    ASSERT_EQ(Finish(), 0);
+
+    WriteFile(state, "[[unit]]\nnumber = 1\nsetpoints = [45.0]\n");
+    const std::string command = std::string(TRANSLATOR_SIM_PATH) + " --state " + state + " 2>" + tempDir + "/err";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    EXPECT_EQ(FileText(tempDir + "/err"), "translator-sim: " + state + ":3: 'setpoints' takes two numbers\n");
+}
+
+TEST_F(SimulatorRun, AReplayAnswersAsRecordedAndMismatchesAsItsPolicySays) {
+    const std::string recording = tempDir + "/site.log";
+    Start({"--seed", "1", "--transcript", recording, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    const std::string access = Exchange("access\r", 20);
+    const std::string monitor = ReadMonitor("01");
+    ASSERT_EQ(Finish(), 0);
+
+    // Without --seed the replay's own clock would differ: the monitor must come from the recording.
+    const std::string silentLog = tempDir + "/silent.log";
+    Start({"--replay", recording, "--transcript", silentLog, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20), access);
+    Send("list f02,s02\r");  // recorded: s01
+    EXPECT_EQ(Read(1000, {}, 300), "");
+    EXPECT_EQ(ReadMonitor("01"), monitor);
+    ASSERT_EQ(Finish(), 0);
+    EXPECT_NE(FileText(silentLog).find("replay: \"list f02,s02\\r\" does not match; expected \"list f02,s01\\r\""),
+              std::string::npos)
+        << FileText(silentLog);
+
+    Start({"--replay", recording, "--replay-mismatch", "simulate", "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20), access);
+    const std::string other = Exchange("list f02,s02\r", 430);
+    EXPECT_NE(other.find("MONITOR UNIT 02"), std::string::npos) << other;
+    ASSERT_EQ(Finish(), 0);
+}
+
+TEST_F(SimulatorRun, ABadScenarioIsRefusedBeforeTheLineOpens) {
+    const std::string scenario = tempDir + "/plant.toml";
+    WriteFile(scenario, "[[point]]\npoint = 1\ngenerator = \"sine\"\nmin = 1\nmax = 2\n");
+    const std::string command = std::string(TRANSLATOR_SIM_PATH) + " --scenario " + scenario + " 2>" + tempDir + "/err";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
+    EXPECT_EQ(FileText(tempDir + "/err"), "translator-sim: " + scenario + ":1: 'period' is missing\n");
 }
 
 }  // namespace
