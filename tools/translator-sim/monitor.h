@@ -62,7 +62,14 @@ std::vector<MonitorPoint> MonitorPoints(const UnitState& unit);
 // The 32-character line of one point.
 std::string MonitorLine(const MonitorPoint& point);
 
-// Screen 0 (the 430-byte list reply) and pages 1 to 5.
-std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time);
+// Screen 0 (the 430-byte list reply) and pages 1 to 5. Variant 0 is the
+// fixed layout above. A translator whose pages change length from read to
+// read gives each list a new variant v > 0: on pages 1 to 5 the value of a
+// measured or counted point Pn is printed padded to six columns, bare, or
+// with two decimals as (v + n) % 3 says (the same number in more or fewer
+// characters), and for odd v an alarm shows: P37 names it and an alarm line
+// stands before the closing line of page 5 (taking that line's place as the
+// 83rd line, which holds no value). Screen 0 keeps its 430 bytes.
+std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time, unsigned variant = 0);
 
 }  // namespace translator_sim

@@ -99,7 +99,7 @@ std::string AnswerList(Translator& t, const Telegram& telegram, const TimeOfDay&
     if (NeedsLink(t)) return std::string(noLinkOpen);
     const UnitState* unit = FindUnit(t.units, telegram.unit);
     if (unit == nullptr) return UnitNotResponding(telegram.unit);
-    std::vector<std::string> screens = MonitorScreens(*unit, time);
+    std::vector<std::string> screens = MonitorScreens(*unit, time, t.config.varyPages ? ++t.listReplies : 0);
     std::string first = std::move(screens.front());
     t.pendingPages.assign(screens.begin() + 1, screens.end());
     t.nextPage = 0;

@@ -26,6 +26,7 @@ struct TranslatorConfig {
     bool anyPasswordDigit = false;  // accept any single digit as the password
     std::string linkPassword = "k4w";
     int unitCount = 4;
+    bool varyPages = false;  // pages change length from list to list (monitor.h)
 };
 
 struct Translator {
@@ -39,6 +40,7 @@ struct Translator {
     int linkChiller = 0;                    // the chiller (unit) the XL link leads to
     std::vector<std::string> pendingPages;  // pages still to come after a list reply
     std::size_t nextPage = 0;
+    unsigned listReplies = 0;  // monitor lists answered, the variant of varying pages
 };
 
 Translator MakeTranslator(const TranslatorConfig& config);
