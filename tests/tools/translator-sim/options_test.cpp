@@ -48,6 +48,16 @@ TEST(Options, TakeEveryOptionInBothForms) {
     EXPECT_TRUE(options.exitOnStdinEof);
     EXPECT_EQ(options.idleExitSeconds, 30);
 
+    EXPECT_EQ(options.line.delivery.kind, DeliveryKind::byte);
+    EXPECT_FALSE(options.translator.varyPages);
+    ASSERT_TRUE(Parse({"--delivery", "uart:16", "--vary-pages"}, options, error)) << error;
+    EXPECT_EQ(options.line.delivery.kind, DeliveryKind::uart);
+    EXPECT_EQ(options.line.delivery.burstBytes, 16u);
+    EXPECT_TRUE(options.translator.varyPages);
+    ASSERT_TRUE(Parse({"--delivery=usb"}, options, error)) << error;
+    EXPECT_EQ(options.line.delivery.kind, DeliveryKind::usb);
+    EXPECT_EQ(options.line.delivery.latencyMs, 16);
+
     ASSERT_TRUE(Parse({"--password", "any", "--help"}, options, error));
     EXPECT_TRUE(options.translator.anyPasswordDigit);
     EXPECT_TRUE(options.help);
@@ -70,6 +80,9 @@ TEST(Options, RefuseBadValues) {
         {"--colour", "red"},
         {"stray"},
         {"--link-password", "012345678901234567890123456789012"},
+        {"--delivery", "fifo"},
+        {"--delivery", "uart:17"},
+        {"--delivery", "usb:0"},
     };
     for (const auto& args : bad) {
         Options options;
@@ -105,6 +118,7 @@ TEST(Options, UsageErrorsNameWhatIsWrong) {
         // One rule per --fault: a second word is not taken as another rule.
         {{"--fault", "list:silent", "page:silent"}, "unexpected argument 'page:silent' (see --help)"},
         {{"--units", "65"}, "--units takes a count from 1 to 64"},
+        {{"--delivery", "uart:20"}, "--delivery the FIFO trigger level is 1 to 16 bytes"},
     };
     for (const auto& c : cases) {
         Options options;
@@ -122,6 +136,8 @@ TEST(Options, HelpNamesEveryOptionAndFault) {
                              "--units",     "--transcript",
                              "--fault",     "--exit-on-stdin-eof",
                              "--idle-exit", "--help",
+                             "--delivery",  "--vary-pages",
+                             "uart",        "usb",
                              "silent",      "short",
                              "letter",      "zero",
                              "extra",       "delay",

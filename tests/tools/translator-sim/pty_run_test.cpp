@@ -122,6 +122,23 @@ class SimulatorRun : public ::testing::Test {
         return got;
     }
 
+    // Reads count bytes (or until the time-out) with reads as large as the
+    // buffer, as soon as anything is readable; the size of every read.
+    std::vector<std::size_t> ReadChunks(std::size_t count, long timeoutMs = 3000) {
+        std::vector<std::size_t> sizes;
+        std::size_t total = 0;
+        const auto start = Clock::now();
+        while (total < count && MillisSince(start) < timeoutMs) {
+            if (!WaitReadable(slave, timeoutMs - MillisSince(start))) break;
+            char buffer[1024];
+            const ssize_t got = read(slave, buffer, sizeof buffer);
+            if (got <= 0) break;
+            sizes.push_back(static_cast<std::size_t>(got));
+            total += static_cast<std::size_t>(got);
+        }
+        return sizes;
+    }
+
     std::string Exchange(const std::string& telegram, std::size_t count) {
         Send(telegram);
         return Read(count);
@@ -260,5 +277,48 @@ TEST_F(SimulatorRun, BaudRatePacesTheReply) {
     EXPECT_GE(took, 300);
     EXPECT_LT(took, 3000);
 }
+
+struct DeliveryCase {
+    const char* delivery;
+    long baud;
+    std::size_t chunk;  // every read but the last is a multiple of it
+    long dueMicros;     // when the last chunk is handed over, after the telegram
+};
+
+class DeliveryRun : public SimulatorRun, public ::testing::WithParamInterface<DeliveryCase> {};
+
+// The reader sees the reply in the delivery's chunks (several together when
+// it reads late), and never sooner than the line allows: byte i of the
+// 430-byte list reply is in i byte times after the telegram, and the last,
+// partial chunk waits for the FIFO's silence of 4 byte times, or for the USB
+// latency timer started by the chunk's first byte (byte 372).
+TEST_P(DeliveryRun, HandsTheReplyOverInItsChunks) {
+    const DeliveryCase c = GetParam();
+    Start({"--baud", std::to_string(c.baud), "--delivery", c.delivery, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20).size(), 20u);
+    Send("list f02,s01\r");
+    const auto start = Clock::now();
+    const std::vector<std::size_t> sizes = ReadChunks(430);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    std::size_t total = 0;
+    std::string shown;
+    for (std::size_t size : sizes) shown += " " + std::to_string(size);
+    SCOPED_TRACE("reads of" + shown);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        total += sizes[i];
+        if (i + 1 < sizes.size()) {
+            EXPECT_EQ(sizes[i] % c.chunk, 0u) << "read " << i << " of " << sizes[i];
+        }
+    }
+    EXPECT_EQ(total, 430u);
+    EXPECT_GE(took, c.dueMicros - 1000);
+    EXPECT_LT(took, 3000000L);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeliveryRun,
+                         ::testing::Values(DeliveryCase{"uart", 9600, 14, 433 * 10000000L / 9600},
+                                           DeliveryCase{"uart:16", 19200, 16, 433 * 10000000L / 19200},
+                                           DeliveryCase{"usb", 57600, 62, 372 * 10000000L / 57600 + 16000}));
 
 }  // namespace
