@@ -239,10 +239,11 @@ std::string MeasuredValue(double value, ValueStyle style) {
     char text[32];
     switch (style) {
         case ValueStyle::padded: std::snprintf(text, sizeof text, "%6.1f", value); break;
-        case ValueStyle::bare: std::snprintf(text, sizeof text, "%.1f", value); break;
-        case ValueStyle::twoDecimals: std::snprintf(text, sizeof text, "%.2f", value); break;
+        case ValueStyle::bare:
+        case ValueStyle::twoDecimals: std::snprintf(text, sizeof text, "%.1f", value); break;
     }
-    return text;
+    // The shown number itself never changes: a second decimal is a zero.
+    return style == ValueStyle::twoDecimals ? std::string(text) + "0" : std::string(text);
 }
 
 ValueStyle StyleFor(int pointNumber, unsigned variant) {
@@ -273,8 +274,8 @@ std::string StyledLine(const MonitorPoint& point, ValueStyle style) {
             std::snprintf(text, sizeof text, "P%02d %-16.16s %-11.11s", number, label, point.word.c_str());
             break;
     }
-    const bool valueLine = point.show == PointShow::measured || point.show == PointShow::count;
-    if (style == ValueStyle::padded || !valueLine) return FitLine(text);
+    // Two-state words keep the spaces around them that readers look for.
+    if (style == ValueStyle::padded || point.show == PointShow::twoState) return FitLine(text);
     // Unpadded: the line is as long as its value makes it.
     std::string line(text);
     line.erase(line.find_last_not_of(' ') + 1);

@@ -64,10 +64,11 @@ std::string MonitorLine(const MonitorPoint& point);
 
 // Screen 0 (the 430-byte list reply) and pages 1 to 5. Variant 0 is the
 // fixed layout above. A translator whose pages change length from read to
-// read gives each list a new variant v > 0: on pages 1 to 5 the value of a
-// measured or counted point Pn is printed padded to six columns, bare, or
-// with two decimals as (v + n) % 3 says (the same number in more or fewer
-// characters), and for odd v an alarm shows: P37 names it and an alarm line
+// read gives each list a new variant v > 0: on pages 1 to 5 the line of a
+// measured, counted or text point Pn is padded to 32 characters, or is as
+// long as its value with the number bare or given a second decimal of 0, as
+// (v + n) % 3 says (the same value in more or fewer characters); two-state
+// lines keep their width. For odd v an alarm shows: P37 names it and a line
 // stands before the closing line of page 5 (taking that line's place as the
 // 83rd line, which holds no value). Screen 0 keeps its 430 bytes.
 std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time, unsigned variant = 0);
