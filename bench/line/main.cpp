@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    if (!options.bauds.empty()) ok = RunOperations(options) && ok;
+    if (!options.bauds.empty() && options.reads > 0) ok = RunOperations(options) && ok;
     if (!options.timeouts.empty()) ok = RunTimeouts(options) && ok;
     if (options.baselineReads > 0 && !options.bauds.empty()) ok = CompareReaders(options) && ok;
     if (!options.modes.empty() && !options.bauds.empty()) ok = RunModes(options) && ok;

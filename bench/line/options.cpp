@@ -13,7 +13,7 @@ constexpr char kUsage[] =
     "\n"
     "  --bauds LIST           baud rates of the line part (default 9600,19200,57600; none: skip)\n"
     "  --kinds LIST           translator kinds, 0 YORK TALK, 1 XL (default 0,1)\n"
-    "  --reads N              timed block reads per station (default 5)\n"
+    "  --reads N              timed block reads per station (default 5; 0: skip the operations)\n"
     "  --writes N             timed setpoint and switch writes each (default 4)\n"
     "  --timeouts LIST        read time-outs to check, 10 ms units (default 10,50,100; none: skip)\n"
     "  --baseline-reads N     block reads of the pyserial baseline per baud rate (default 5; 0: skip)\n"
@@ -127,7 +127,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* usage) {
         } else if (name == "--kinds") {
             ok = ParseKinds(value, &options->kinds);
         } else if (name == "--reads") {
-            ok = ParseCount(value, &options->reads) && options->reads > 0;
+            ok = ParseCount(value, &options->reads);
         } else if (name == "--writes") {
             ok = ParseCount(value, &options->writes);
         } else if (name == "--timeouts") {
