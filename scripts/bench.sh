@@ -255,10 +255,33 @@ targets_at_a_glance() {
                           count, worst + 0, missed ? "**no**" : "yes"
       }' "$sections/1-cpu.md"
   fi
-  for section in "$sections/2-line.md" "$sections/3-stations.md" "$sections/4-modes.md"; do
+  for section in "$sections/2-line.md" "$sections/3-stations.md"; do
     [ -e "$section" ] || continue
     awk -F'|' 'NF == 6 && $4 !~ /^ *$/ && $4 !~ /^ *(target|---) *$/' "$section"
   done
+  # The delivery modes: per mode and target, in how many of its rates and
+  # kinds it was met, and the worst figure.
+  if [ -e "$sections/4-modes.md" ]; then
+    awk -F'|' '
+      function value(text) { sub(/^ */, "", text); split(text, word, " "); return word[1] + 0 }
+      NF == 6 && $4 !~ /^ *$/ && $4 !~ /^ *(target|---) *$/ {
+        split($2, name, " "); mode = name[1]
+        key = mode ($2 ~ /driver - floor/ ? " driver - floor ratio" : " block read wall / L_bench")
+        if (!(key in count)) { order[++keys] = key; worst[key] = -1e9; target[key] = $4 }
+        count[key]++; if ($5 ~ /yes/) met[key]++
+        if (value($3) > worst[key]) worst[key] = value($3)
+        if ($3 ~ /out of any reader/) floorAbove[key]++
+      }
+      END {
+        for (i = 1; i <= keys; i++) {
+          k = order[i]
+          note = floorAbove[k] ? sprintf("; floor above the target in %d", floorAbove[k]) : ""
+          printf "| mode %s (%d rates and kinds) | worst %s%s |%s| %s |\n", k, count[k],
+                 (k ~ /floor/ ? sprintf("%+.4f", worst[k]) : sprintf("%.4f", worst[k])), note, target[k],
+                 met[k] == count[k] ? "yes" : sprintf("**no** (met in %d)", met[k] + 0)
+        }
+      }' "$sections/4-modes.md"
+  fi
 }
 
 # bench/results.md from the sections there are.
