@@ -232,8 +232,12 @@ run_modes() {
     echo "of the driver and a floor reader (the same exchanges by hand, one poll and one read of all that"
     echo "waits per wake-up; for an XL after logon and link) on a simulator of its own in the same mode,"
     echo "taking turns, ${mode_reads} block reads each. Ratios to L_bench (the line-time limit of the bytes"
-    echo "read); driver - floor is the difference of the two ratios per round. A floor above 1.01 shows"
-    echo "that the delivery alone puts that target out of any reader's reach."
+    echo "read); driver - floor is the difference of the two ratios per round. A UART FIFO holds the last"
+    echo "bytes of every reply for 4 byte times: 6 x 4 T on the 2759 T of a block read add 0.0087 to any"
+    echo "reader's ratio at every rate. A USB adapter holds a reply's last packet until its latency timer"
+    echo "(16 ms from the packet's first byte) runs out: little at 9600 Bd, where 16 ms fill a packet of"
+    echo "16 bytes, up to 11 ms a reply at 57600 Bd. A floor above 1.01 shows that the delivery alone puts"
+    echo "that target out of any reader's reach."
     tables_per_mode <"$rows"
   } >"$sections/4-modes.md"
   rm -f "$rows"
@@ -270,7 +274,7 @@ targets_at_a_glance() {
         if (!(key in count)) { order[++keys] = key; worst[key] = -1e9; target[key] = $4 }
         count[key]++; if ($5 ~ /yes/) met[key]++
         if (value($3) > worst[key]) worst[key] = value($3)
-        if ($3 ~ /out of any reader/) floorAbove[key]++
+        if ($3 ~ /above the target too/) floorAbove[key]++
       }
       END {
         for (i = 1; i <= keys; i++) {

@@ -148,7 +148,7 @@ void Report(const std::string& mode, const Pair& pair) {
     const bool reachable = floor.median <= kRatioTarget;
     Figure(what + " block read: wall / L_bench, driver (floor)",
            Format("%.4f (max %.4f), %.3f s of L_bench %.3f s; floor %.4f%s", driver.median, driver.max, wall.median,
-                  limit.median, floor.median, reachable ? "" : ": above the target, out of any reader's reach"),
+                  limit.median, floor.median, reachable ? "" : ", above the target too"),
            Format("<= %.2f", kRatioTarget), VerdictOf(driver.median <= kRatioTarget));
     Figure(what + " block read: driver - floor ratio (per round)",
            Format("%+.4f (min %+.4f, max %+.4f)", margin.median, margin.min, margin.max),
