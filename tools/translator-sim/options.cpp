@@ -88,7 +88,9 @@ void DefineOptions(CLI::App& app, Options& options) {
                                                               FaultRule rule;
                                                               std::string why;
                                                               if (!ParseFaultRule(value, rule, why)) {
-                                                                  Refuse("--fault " + value + ": " + why);
+                                                                  std::string message = "--fault " + value;
+                                                                  message += ": ";
+                                                                  Refuse(message += why);
                                                               }
                                                               options.faults.push_back(rule);
                                                           }
@@ -104,7 +106,7 @@ void DefineOptions(CLI::App& app, Options& options) {
 // CLI11's own wording for a missing value or a stray word, in the
 // simulator's: "--kind needs a value", "unknown option --colour".
 std::string UsageError(const CLI::ParseError& failure) {
-    const std::string text = failure.what();
+    std::string text = failure.what();
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&failure) != nullptr && text.compare(0, 2, "--") == 0) {
         return text.substr(0, text.find(':')) + " needs a value (see --help)";
     }
