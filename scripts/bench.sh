@@ -2,7 +2,7 @@
 # Builds the benchmarks (Release, in build-bench), runs them and writes
 # bench/results.md: the machine, the date and every figure with its target.
 #
-#   scripts/bench.sh              every family: cpu line stations
+#   scripts/bench.sh              every family: cpu line stations modes
 #   scripts/bench.sh cpu line     only the named families
 #
 # Families:
@@ -15,6 +15,10 @@
 #             (bench/line/baseline_client.py) and the line's floor
 #   stations  many stations served from one process at 9600 Bd: CPU share
 #             of one core
+#   modes     block reads at 9600, 19200 and 57600 Bd for both translator
+#             kinds with the simulator in each delivery mode (byte by byte,
+#             UART FIFO bursts, USB adapter packets, varying pages), beside a
+#             floor reader of the same line: one table per mode
 #
 # Each family writes its section under build-bench/results/; bench/results.md
 # is put together from the sections there, so a family run alone replaces
@@ -23,7 +27,10 @@
 # BENCH_REPETITIONS (default 5) and BENCH_MIN_TIME (seconds per repetition,
 # default 0.5) tune the cpu family; BENCH_READS (default 8) the timed block
 # reads per line station, BENCH_STATIONS (default 16,32,64) and
-# BENCH_STATION_SECONDS (default 20) the stations family. BENCH_QUIET_WAIT
+# BENCH_STATION_SECONDS (default 20) the stations family, BENCH_MODES (default
+# byte,uart,usb,byte+vary) and BENCH_MODE_READS (default 5 block reads of the
+# driver and of the floor reader per mode, rate and kind: about 2 minutes a
+# mode) the modes family. BENCH_QUIET_WAIT
 # (seconds, default 0) waits up to that long before each family for the
 # machine's one-minute load to fall below 1: CPU figures taken beside other
 # work are worth little.
@@ -39,6 +46,8 @@ min_time=${BENCH_MIN_TIME:-0.5}
 reads=${BENCH_READS:-8}
 stations=${BENCH_STATIONS:-16,32,64}
 station_seconds=${BENCH_STATION_SECONDS:-20}
+modes=${BENCH_MODES:-byte,uart,usb,byte+vary}
+mode_reads=${BENCH_MODE_READS:-5}
 quiet_wait=${BENCH_QUIET_WAIT:-0}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 2 ] && jobs=2
@@ -194,6 +203,47 @@ run_stations() {
   return "$status"
 }
 
+# Markdown rows of vorev_line_bench on standard input, one table per mode:
+# each bold section row of the run starts a heading and a table of its own.
+tables_per_mode() {
+  awk '
+    /^\| \*\*.*\*\* \| \| \| \|$/ {
+      title = $0; sub(/^\| \*\*/, "", title); sub(/\*\* \| \| \| \|$/, "", title)
+      printf "\n### %s\n\n| figure | value | target | met |\n|---|---|---|---|\n", title
+      next
+    }
+    { print }
+  '
+}
+
+# Block reads in every delivery mode of the simulator, beside a floor reader
+# of the same line.
+run_modes() {
+  local rows status=0
+  rows=$(mktemp)
+  local heading
+  heading=$(section_heading "Delivery modes (libvorev.so and a floor reader over ptys against translator-sim)")
+  "$build_dir/vorev_line_bench" --reads 0 --timeouts none --baseline-reads 0 \
+    --modes "$modes" --mode-reads "$mode_reads" --markdown "$rows" || status=$?
+  {
+    echo "$heading"
+    echo "The simulator hands each reply over as the mode says (translator-sim --delivery, --vary-pages),"
+    echo "never before the line time of its bytes. Per mode, baud rate and translator kind: one station"
+    echo "of the driver and a floor reader (the same exchanges by hand, one poll and one read of all that"
+    echo "waits per wake-up; for an XL after logon and link) on a simulator of its own in the same mode,"
+    echo "taking turns, ${mode_reads} block reads each. Ratios to L_bench (the line-time limit of the bytes"
+    echo "read); driver - floor is the difference of the two ratios per round. A UART FIFO holds the last"
+    echo "bytes of every reply for 4 byte times: 6 x 4 T on the 2759 T of a block read add 0.0087 to any"
+    echo "reader's ratio at every rate. A USB adapter holds a reply's last packet until its latency timer"
+    echo "(16 ms from the packet's first byte) runs out: little at 9600 Bd, where 16 ms fill a packet of"
+    echo "16 bytes, up to 11 ms a reply at 57600 Bd. A floor above 1.01 shows that the delivery alone puts"
+    echo "that target out of any reader's reach."
+    tables_per_mode <"$rows"
+  } >"$sections/4-modes.md"
+  rm -f "$rows"
+  return "$status"
+}
+
 # One row per target, from the sections: the CPU benchmarks' allocation
 # target as one row, and every line and station figure that has a target.
 targets_at_a_glance() {
@@ -213,6 +263,29 @@ targets_at_a_glance() {
     [ -e "$section" ] || continue
     awk -F'|' 'NF == 6 && $4 !~ /^ *$/ && $4 !~ /^ *(target|---) *$/' "$section"
   done
+  # The delivery modes: per mode and target, in how many of its rates and
+  # kinds it was met, and the worst figure.
+  if [ -e "$sections/4-modes.md" ]; then
+    awk -F'|' '
+      function value(text) { sub(/^ */, "", text); split(text, word, " "); return word[1] + 0 }
+      NF == 6 && $4 !~ /^ *$/ && $4 !~ /^ *(target|---) *$/ {
+        split($2, name, " "); mode = name[1]
+        key = mode ($2 ~ /driver - floor/ ? " driver - floor ratio" : " block read wall / L_bench")
+        if (!(key in count)) { order[++keys] = key; worst[key] = -1e9; target[key] = $4 }
+        count[key]++; if ($5 ~ /yes/) met[key]++
+        if (value($3) > worst[key]) worst[key] = value($3)
+        if ($3 ~ /above the target too/) floorAbove[key]++
+      }
+      END {
+        for (i = 1; i <= keys; i++) {
+          k = order[i]
+          note = floorAbove[k] ? sprintf("; floor above the target in %d", floorAbove[k]) : ""
+          printf "| mode %s (%d rates and kinds) | worst %s%s |%s| %s |\n", k, count[k],
+                 (k ~ /floor/ ? sprintf("%+.4f", worst[k]) : sprintf("%.4f", worst[k])), note, target[k],
+                 met[k] == count[k] ? "yes" : sprintf("**no** (met in %d)", met[k] + 0)
+        }
+      }' "$sections/4-modes.md"
+  fi
 }
 
 # bench/results.md from the sections there are.
@@ -252,12 +325,15 @@ write_results() {
       echo
       cat "$section"
     done
+    # The Win32 figures come from bench/wine-reads.sh, run by hand under Wine.
+    echo
+    cat "$root/bench/wine-results.md"
   } >"$results"
   echo "results: ${results#"$root"/}"
 }
 
 families=("$@")
-[ ${#families[@]} -eq 0 ] && families=(cpu line stations)
+[ ${#families[@]} -eq 0 ] && families=(cpu line stations modes)
 for family in "${families[@]}"; do
   if ! declare -F "run_$family" >/dev/null; then
     echo "bench: no benchmark family '$family'" >&2

@@ -14,6 +14,11 @@ namespace {
 
 constexpr int kTimeoutMs = 1000;
 constexpr std::size_t kAccessReply = 20;
+struct LogonStep {
+    const char* telegram;
+    std::size_t reply;
+};
+constexpr LogonStep kXlLogon[] = {{"logon\r", 23}, {"7\r", 41}, {"open link 00,01\r", 74}, {"k4w\r", 40}};
 constexpr std::size_t kListReply = 430;
 constexpr int kPages = 5;
 constexpr std::size_t kTextSize = 4096;
@@ -75,11 +80,20 @@ int OpenRaw(const std::string& device, long baud) {
 
 }  // namespace
 
-bool FloorReader::Open(const std::string& device, long baud) {
+bool FloorReader::Open(const std::string& device, long baud, int kind) {
     fd_ = OpenRaw(device, baud);
     if (fd_ < 0) return false;
     Text text{};
-    return Send(fd_, "access\r") && Receive(fd_, text, [](const Text& t) { return t.length >= kAccessReply; });
+    if (kind == 0) {
+        return Send(fd_, "access\r") && Receive(fd_, text, [](const Text& t) { return t.length >= kAccessReply; });
+    }
+    for (const LogonStep& step : kXlLogon) {
+        const std::size_t reply = step.reply;
+        if (!Send(fd_, step.telegram) || !Receive(fd_, text, [reply](const Text& t) { return t.length >= reply; })) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ReadSample FloorReader::Read() {

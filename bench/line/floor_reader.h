@@ -21,8 +21,10 @@ class FloorReader {
     FloorReader(const FloorReader&) = delete;
     FloorReader& operator=(const FloorReader&) = delete;
 
-    // Opens the device raw at `baud` and logs on ("access").
-    bool Open(const std::string& device, long baud);
+    // Opens the device raw at `baud` and logs on: "access" on a YORK TALK
+    // translator (kind 0); on an XL (kind 1) "logon", the password and the
+    // link to chiller 01.
+    bool Open(const std::string& device, long baud, int kind = 0);
     // One block read of unit 1.
     ReadSample Read();
 

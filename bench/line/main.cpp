@@ -8,6 +8,9 @@
 //   - CPU time per block read, beside a plain pyserial client doing the same
 //     exchanges (baseline_client.py) and the line's floor (the same
 //     exchanges by hand, one poll and one read per wake-up);
+//   - block reads in each delivery mode of the simulator (byte by byte, UART
+//     FIFO bursts, USB packets, pages of varying length) beside a floor
+//     reader of the same line;
 //   - the CPU share of one core that many stations served from one process
 //     take.
 // Exit status: 0 when everything ran (targets missed or not), 1 when a part
@@ -87,9 +90,10 @@ int main(int argc, char** argv) {
     }
 
     bool ok = true;
-    if (!options.bauds.empty()) ok = RunOperations(options) && ok;
+    if (!options.bauds.empty() && options.reads > 0) ok = RunOperations(options) && ok;
     if (!options.timeouts.empty()) ok = RunTimeouts(options) && ok;
     if (options.baselineReads > 0 && !options.bauds.empty()) ok = CompareReaders(options) && ok;
+    if (!options.modes.empty() && !options.bauds.empty()) ok = RunModes(options) && ok;
     if (!options.stations.empty()) ok = RunManyStations(options) && ok;
 
     CloseMarkdown();

@@ -13,13 +13,18 @@ constexpr char kUsage[] =
     "\n"
     "  --bauds LIST           baud rates of the line part (default 9600,19200,57600; none: skip)\n"
     "  --kinds LIST           translator kinds, 0 YORK TALK, 1 XL (default 0,1)\n"
-    "  --reads N              timed block reads per station (default 5)\n"
+    "  --reads N              timed block reads per station (default 5; 0: skip the operations)\n"
     "  --writes N             timed setpoint and switch writes each (default 4)\n"
     "  --timeouts LIST        read time-outs to check, 10 ms units (default 10,50,100; none: skip)\n"
     "  --baseline-reads N     block reads of the pyserial baseline per baud rate (default 5; 0: skip)\n"
+    "  --modes LIST           block reads against the limit and a floor reader per simulator delivery\n"
+    "                         mode, e.g. byte,uart,usb,byte+vary (uart:N, usb:MS; +vary: pages vary in\n"
+    "                         length); every baud rate and kind of the run (default: skip)\n"
+    "  --mode-reads N         block reads of the driver and of the floor reader per mode, baud rate and\n"
+    "                         kind (default 5)\n"
     "  --stations LIST        stations served at once at 9600 Bd, e.g. 16,32,64 (default: skip)\n"
     "  --station-seconds S    block reads per station for S seconds (default 20)\n"
-    "  --smoke                one block read at 57600 Bd, nothing else\n"
+    "  --smoke                one block read at 57600 Bd, and one in mode uart+vary beside the floor\n"
     "  --keep                 keep the working directory with the transcripts; its path is printed\n"
     "  --markdown FILE        also write the figures as Markdown table rows\n"
     "  --library PATH         the driver (default: the one built with this program)\n"
@@ -50,6 +55,27 @@ bool ParseCount(const char* text, int* value) {
     return true;
 }
 
+// Names of delivery modes: byte, uart[:N], usb[:MS], each optionally "+vary".
+bool ParseModes(const char* text, std::vector<std::string>* modes) {
+    modes->clear();
+    std::string rest = text;
+    if (rest == "none") return true;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string mode = rest.substr(0, comma);
+        const std::string delivery = mode.substr(0, mode.find('+'));
+        const std::string head = delivery.substr(0, delivery.find(':'));
+        const bool varied = mode.size() > delivery.size();
+        if ((head != "byte" && head != "uart" && head != "usb") ||
+            (varied && mode.substr(delivery.size()) != "+vary")) {
+            return false;
+        }
+        modes->push_back(mode);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    return !modes->empty();
+}
+
 bool ParseKinds(const char* text, std::vector<int>* kinds) {
     kinds->clear();
     for (const char* at = text; *at != '\0'; ++at) {
@@ -70,6 +96,9 @@ void Smoke(Options* options) {
     options->timeouts.clear();
     options->baselineReads = 0;
     options->stations.clear();
+    // One mode that is not byte by byte, with pages that vary, read once.
+    options->modes = {"uart+vary"};
+    options->modeReads = 1;
 }
 
 }  // namespace
@@ -98,13 +127,17 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* usage) {
         } else if (name == "--kinds") {
             ok = ParseKinds(value, &options->kinds);
         } else if (name == "--reads") {
-            ok = ParseCount(value, &options->reads) && options->reads > 0;
+            ok = ParseCount(value, &options->reads);
         } else if (name == "--writes") {
             ok = ParseCount(value, &options->writes);
         } else if (name == "--timeouts") {
             ok = ParseList(value, &options->timeouts);
         } else if (name == "--baseline-reads") {
             ok = ParseCount(value, &options->baselineReads);
+        } else if (name == "--modes") {
+            ok = ParseModes(value, &options->modes);
+        } else if (name == "--mode-reads") {
+            ok = ParseCount(value, &options->modeReads) && options->modeReads > 0;
         } else if (name == "--stations") {
             ok = ParseList(value, &options->stations);
         } else if (name == "--station-seconds") {

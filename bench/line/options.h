@@ -16,6 +16,8 @@ struct Options {
     int writes = 4;
     std::vector<std::int32_t> timeouts{10, 50, 100};
     int baselineReads = 5;
+    std::vector<std::string> modes;  // delivery modes of the simulator; none unless asked for
+    int modeReads = 5;
     std::vector<int> stations;  // none unless asked for
     double stationSeconds = 20;
     std::string markdown;

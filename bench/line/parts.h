@@ -20,6 +20,10 @@ bool RunTimeouts(const Options& options);
 // line's floor side by side (reader_comparison.cpp).
 bool CompareReaders(const Options& options);
 
+// Block reads against the limit and beside a floor reader in each delivery
+// mode of the simulator (modes.cpp).
+bool RunModes(const Options& options);
+
 // The CPU share of one core that many stations served from one process take
 // (many_stations.cpp).
 bool RunManyStations(const Options& options);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "clock.h"
 
@@ -196,19 +197,19 @@ ReadResult ReadWaiting(Line& line, std::string& out) {
 WriteResult WritePaced(Line& line, std::string_view bytes, const Pacing& pacing, long stallMs, int stopFd,
                        std::size_t& written) {
     written = 0;
-    // Time per byte: ten bit times at the baud rate, plus the gap.
-    auto interval = std::chrono::nanoseconds(pacing.gapMs * 1000000L);
-    if (pacing.baud > 0) interval += std::chrono::nanoseconds(10000000000L / pacing.baud);
+    // Ten bit times a byte at the baud rate; the gap comes on top.
+    const auto byteTime = std::chrono::nanoseconds(pacing.baud > 0 ? 10000000000L / pacing.baud : 0);
+    const auto interval = std::chrono::nanoseconds(pacing.gapMs * 1000000L) + byteTime;
+    const std::vector<Handover> plan = PlanDelivery(bytes.size(), interval, byteTime, pacing.delivery);
+    std::size_t handed = 0;  // handovers whose time has come
     const auto start = Clock::now();
     while (written < bytes.size()) {
-        std::size_t due = bytes.size();
-        if (interval.count() > 0) {
-            const auto elapsed = Clock::now() - start;
-            due = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(elapsed / interval) + 1);
-            if (due <= written) {
-                if (!WaitUntil(start + interval * static_cast<long>(written), stopFd)) return WriteResult::stopped;
-                continue;
-            }
+        const auto elapsed = Clock::now() - start;
+        while (handed < plan.size() && plan[handed].at <= elapsed) ++handed;
+        const std::size_t due = handed > 0 ? plan[handed - 1].end : 0;
+        if (due <= written) {
+            if (!WaitUntil(start + plan[handed].at, stopFd)) return WriteResult::stopped;
+            continue;
         }
         const ssize_t count = write(line.fd, bytes.data() + written, due - written);
         if (count > 0) {

@@ -7,12 +7,15 @@
 
 #include <termios.h>
 
+#include "delivery.h"
+
 namespace translator_sim {
 
 struct LineOptions {
     std::string devicePath;  // empty: make a pseudo-terminal
     std::string linkPath;    // optional symbolic link to the device the driver opens
     long baud = 0;           // pacing of the output; also the speed of a real device (0: 9600)
+    Delivery delivery;       // how the paced bytes are handed over
 };
 
 struct Line {
@@ -37,11 +40,12 @@ ReadResult ReadWaiting(Line& line, std::string& out);
 struct Pacing {
     long baud = 0;   // 10 bit times per byte; 0: as fast as the line takes it
     long gapMs = 0;  // extra pause between bytes
+    Delivery delivery;
 };
 
 enum class WriteResult { written, stopped, stalled, gone };
-// Writes bytes at the pace given, each byte no earlier than its time on the
-// monotonic clock. stallMs bounds the wait for a line that takes nothing;
+// Writes bytes at the pace given, each handover of the delivery no earlier
+// than its time on the monotonic clock. stallMs bounds the wait for a line that takes nothing;
 // a stop signal on stopFd ends the write. written counts the bytes put out.
 WriteResult WritePaced(Line& line, std::string_view bytes, const Pacing& pacing, long stallMs, int stopFd,
                        std::size_t& written);

@@ -208,6 +208,10 @@ double DisplayValue(double value) {
     return (value > -0.05 && value < 0.05) ? 0.0 : value;
 }
 
+constexpr int activeAlarmPoint = 37;
+constexpr const char* alarmWord = "HI COND PRS";
+constexpr const char* alarmLine = "ALARM  HIGH CONDENSER PRESSURE";
+
 std::string FitLine(const char* text) {
     std::string line(text);
     line.resize(monitorLineWidth, ' ');
@@ -225,6 +229,57 @@ std::string TrailerLine(int unit) {
     char text[64];
     std::snprintf(text, sizeof text, "END OF MONITOR DATA UNIT %02d", unit % 100);
     return FitLine(text);
+}
+
+// How a varying page prints a value: the same number in more or fewer characters.
+enum class ValueStyle { padded, bare, twoDecimals };
+
+// The value column of a measured point.
+std::string MeasuredValue(double value, ValueStyle style) {
+    char text[32];
+    switch (style) {
+        case ValueStyle::padded: std::snprintf(text, sizeof text, "%6.1f", value); break;
+        case ValueStyle::bare:
+        case ValueStyle::twoDecimals: std::snprintf(text, sizeof text, "%.1f", value); break;
+    }
+    // The shown number itself never changes: a second decimal is a zero.
+    return style == ValueStyle::twoDecimals ? std::string(text) + "0" : std::string(text);
+}
+
+ValueStyle StyleFor(int pointNumber, unsigned variant) {
+    if (variant == 0) return ValueStyle::padded;
+    return static_cast<ValueStyle>((variant + static_cast<unsigned>(pointNumber)) % 3);
+}
+
+std::string StyledLine(const MonitorPoint& point, ValueStyle style) {
+    char text[96];
+    const int number = point.number % 100;
+    const char* label = point.label.c_str();
+    switch (point.show) {
+        case PointShow::measured:
+            std::snprintf(text, sizeof text, "P%02d %-16.16s %s %-4.4s", number, label,
+                          MeasuredValue(point.value, style).c_str(), point.units.c_str());
+            break;
+        case PointShow::count:
+            std::snprintf(text, sizeof text,
+                          style == ValueStyle::bare ? "P%02d %-16.16s %ld %-4.4s" : "P%02d %-16.16s %6ld %-4.4s",
+                          number, label, point.count, point.units.c_str());
+            break;
+        case PointShow::twoState:
+            // Right-aligned in six columns with five spaces after: " ON  " and " OFF "
+            // always stand with the spaces the readers of these pages look for.
+            std::snprintf(text, sizeof text, "P%02d %-16.16s %6.6s     ", number, label, point.word.c_str());
+            break;
+        case PointShow::text:
+            std::snprintf(text, sizeof text, "P%02d %-16.16s %-11.11s", number, label, point.word.c_str());
+            break;
+    }
+    // Two-state words keep the spaces around them that readers look for.
+    if (style == ValueStyle::padded || point.show == PointShow::twoState) return FitLine(text);
+    // Unpadded: the line is as long as its value makes it.
+    std::string line(text);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
 }
 
 }  // namespace
@@ -255,47 +310,29 @@ std::vector<MonitorPoint> MonitorPoints(const UnitState& unit) {
     return points;
 }
 
-std::string MonitorLine(const MonitorPoint& point) {
-    char text[96];
-    const int number = point.number % 100;
-    const char* label = point.label.c_str();
-    switch (point.show) {
-        case PointShow::measured:
-            std::snprintf(text, sizeof text, "P%02d %-16.16s %6.1f %-4.4s", number, label, point.value,
-                          point.units.c_str());
-            break;
-        case PointShow::count:
-            std::snprintf(text, sizeof text, "P%02d %-16.16s %6ld %-4.4s", number, label, point.count,
-                          point.units.c_str());
-            break;
-        case PointShow::twoState:
-            // Right-aligned in six columns with five spaces after: " ON  " and " OFF "
-            // always stand with the spaces the readers of these pages look for.
-            std::snprintf(text, sizeof text, "P%02d %-16.16s %6.6s     ", number, label, point.word.c_str());
-            break;
-        case PointShow::text:
-            std::snprintf(text, sizeof text, "P%02d %-16.16s %-11.11s", number, label, point.word.c_str());
-            break;
-    }
-    return FitLine(text);
+std::string MonitorLine(const MonitorPoint& point) { return StyledLine(point, ValueStyle::padded); }
+
+std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time, unsigned variant) {
+    return MonitorScreens(unit.number, MonitorPoints(unit), time, variant);
 }
 
-std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time) {
-    return MonitorScreens(unit.number, MonitorPoints(unit), time);
-}
-
-std::vector<std::string> MonitorScreens(int unitNumber, const std::vector<MonitorPoint>& points,
-                                        const TimeOfDay& time) {
+std::vector<std::string> MonitorScreens(int unitNumber, std::vector<MonitorPoint> points, const TimeOfDay& time,
+                                        unsigned variant) {
+    const bool alarm = variant % 2 == 1;
+    if (alarm) points[activeAlarmPoint - 1].word = alarmWord;
     std::vector<std::string> screens;
     for (int screen = 0; screen <= monitorPageCount; ++screen) {
+        // Screen 0 keeps its 430 bytes whatever the variant.
+        const unsigned screenVariant = screen == 0 ? 0 : variant;
         std::string text = "\n\r";
         if (screen == 0) text += HeaderLine(unitNumber, time) + "\n\r";
         for (int n = screenFirstPoint[screen]; n < screenFirstPoint[screen + 1]; ++n) {
-            text += MonitorLine(points[static_cast<std::size_t>(n - 1)]) + "\n\r";
+            text += StyledLine(points[static_cast<std::size_t>(n - 1)], StyleFor(n, screenVariant)) + "\n\r";
         }
         if (screen < monitorPageCount) {
             text += pagePrompt;
         } else {
+            if (alarm) text += FitLine(alarmLine) + "\n\r";
             text += TrailerLine(unitNumber) + "\n\r*";
         }
         screens.push_back(text);

@@ -64,9 +64,18 @@ std::vector<MonitorPoint> MonitorPoints(const UnitState& unit);
 // The 32-character line of one point.
 std::string MonitorLine(const MonitorPoint& point);
 
-// Screen 0 (the 430-byte list reply) and pages 1 to 5.
-std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time);
+// Screen 0 (the 430-byte list reply) and pages 1 to 5. Variant 0 is the
+// fixed layout above. A translator whose pages change length from read to
+// read gives each list a new variant v > 0: on pages 1 to 5 the line of a
+// measured, counted or text point Pn is padded to 32 characters, or is as
+// long as its value with the number bare or given a second decimal of 0, as
+// (v + n) % 3 says (the same value in more or fewer characters); two-state
+// lines keep their width. For odd v an alarm shows: P37 names it and a line
+// stands before the closing line of page 5 (taking that line's place as the
+// 83rd line, which holds no value). Screen 0 keeps its 430 bytes.
+std::vector<std::string> MonitorScreens(const UnitState& unit, const TimeOfDay& time, unsigned variant = 0);
 // The same for points given (P01 to P76, in order), as a scenario sets them.
-std::vector<std::string> MonitorScreens(int unitNumber, const std::vector<MonitorPoint>& points, const TimeOfDay& time);
+std::vector<std::string> MonitorScreens(int unitNumber, std::vector<MonitorPoint> points, const TimeOfDay& time,
+                                        unsigned variant = 0);
 
 }  // namespace translator_sim

@@ -94,6 +94,11 @@ void DefineOptions(CLI::App& app, Options& options) {
     app.add_option_function<std::string>("--baud", [&options](const std::string& value) {
         options.line.baud = Number(value, 1, maxBaud, "--baud takes a rate from 1 to " + std::to_string(maxBaud));
     });
+    app.add_option_function<std::string>("--delivery", [&options](const std::string& value) {
+        std::string why;
+        if (!ParseDelivery(value, options.line.delivery, why)) Refuse("--delivery " + why);
+    });
+    app.add_flag("--vary-pages", options.translator.varyPages);
     app.add_option_function<std::string>("--password", [&options](const std::string& value) {
         if (value == "any") {
             options.translator.anyPasswordDigit = true;
@@ -192,6 +197,17 @@ Line:
                        is left alone and the simulator refuses to start
   --baud N             send at N baud (10 bit times a byte, paced on a
                        monotonic clock); default: as fast as the line takes it
+  --delivery MODE      how the paced bytes reach the driver's side; no byte
+                       comes earlier than its line time at --baud:
+                       byte         one at a time, as each is in (default)
+                       uart[:N]     a receive FIFO: bursts of N bytes (1-16,
+                                    default 14), each at the line time of its
+                                    last byte; the rest of a reply after 4
+                                    byte times of silence
+                       usb[:MS]     a USB adapter: packets of 62 bytes, or
+                                    what has come when the latency timer
+                                    (MS, 1-255, default 16 ms, started by a
+                                    packet's first byte) runs out
 
 Translator:
   --kind 0|1           0: YORK TALK comms TRANSLATOR ("access"), default
@@ -203,6 +219,12 @@ Translator:
   --link-password TEXT the TRANSLATOR XL link password; default k4w
   --units N            units 1..N answer (1-64); default 4. Every fourth unit
                        stands still, the others run
+  --vary-pages         pages 1-5 change length from list to list: values
+                       padded, bare or with two decimals (the same number in
+                       more or fewer characters), and
+                       every other list an alarm (P37 and a line before the
+                       closing line of page 5); the list reply stays 430
+                       bytes and every value decodes as without it
 
 Faults (repeatable, applied in the order given):
   --fault KIND:FAULT[:ARG][:once|:times=N|:after=N|:every=N|:p=P]
@@ -309,6 +331,10 @@ Examples:
   translator-sim --fault setpoint:letter --fault close:delay:2000
   translator-sim --fault page:babble:3000 --exit-on-stdin-eof --idle-exit 60
   translator-sim --device /dev/ttyUSB0 --baud 9600 --kind 1
+  translator-sim --baud 9600 --delivery uart       (bursts of 14 bytes)
+  translator-sim --baud 57600 --delivery uart:16
+  translator-sim --baud 19200 --delivery usb       (62 bytes or 16 ms)
+  translator-sim --baud 9600 --delivery usb:2 --vary-pages
   translator-sim --scenario plant.toml --state sim-state.toml --seed 7
   translator-sim --fault any:delay:300:p=0.05 --fault list:silent:every=10
   translator-sim --replay site.log --replay-mismatch next

@@ -212,7 +212,8 @@ void HandleTelegram(Session& s, const std::string& telegram) {
     }
     std::size_t written = 0;
     const WriteResult result =
-        WritePaced(s.line, plan.bytes, Pacing{s.options.line.baud, plan.gapMs}, stallMs, s.stopFd, written);
+        WritePaced(s.line, plan.bytes, Pacing{s.options.line.baud, plan.gapMs, s.options.line.delivery}, stallMs,
+                   s.stopFd, written);
     if (written > 0 || plan.bytes.empty()) {
         RecordBytes(s.transcript, "DCE", std::string_view(plan.bytes).substr(0, written));
     }

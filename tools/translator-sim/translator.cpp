@@ -101,7 +101,8 @@ std::string AnswerList(Translator& t, const Telegram& telegram, const TimeOfDay&
     if (unit == nullptr) return UnitNotResponding(telegram.unit);
     std::vector<MonitorPoint> points = MonitorPoints(*unit);
     ApplyPointSources(t.pointSources, unit->number, t.elapsedSeconds, points);
-    std::vector<std::string> screens = MonitorScreens(unit->number, points, time);
+    std::vector<std::string> screens =
+        MonitorScreens(unit->number, points, time, t.config.varyPages ? ++t.listReplies : 0);
     std::string first = std::move(screens.front());
     t.pendingPages.assign(screens.begin() + 1, screens.end());
     t.nextPage = 0;

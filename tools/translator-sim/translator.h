@@ -27,6 +27,7 @@ struct TranslatorConfig {
     bool anyPasswordDigit = false;  // accept any single digit as the password
     std::string linkPassword = "k4w";
     int unitCount = 4;
+    bool varyPages = false;  // pages change length from list to list (monitor.h)
 };
 
 struct Translator {
@@ -42,6 +43,7 @@ struct Translator {
     std::size_t nextPage = 0;
     std::vector<PointSource> pointSources;  // points that follow a scenario's generators
     double elapsedSeconds = 0.0;            // the run's time, for the generators
+    unsigned listReplies = 0;               // monitor lists answered, the variant of varying pages
 };
 
 Translator MakeTranslator(const TranslatorConfig& config);

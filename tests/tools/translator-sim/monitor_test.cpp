@@ -50,30 +50,57 @@ std::vector<UnitState> VariedUnits() {
     return units;
 }
 
+// A reader stops at the first end mark, so each page holds exactly one, at
+// its end; and a driver collects at most 2999 characters of monitor text.
+void ExpectPagesADriverReads(const std::vector<std::string>& screens) {
+    ASSERT_EQ(screens.size(), 6u);
+    EXPECT_EQ(screens[0].size(), 430u);
+    EXPECT_NE(screens[0].find("MONITOR UNIT"), std::string::npos);
+    for (std::size_t page = 1; page <= 5; ++page) {
+        const std::string& text = screens[page];
+        const std::size_t enter = text.find("<enter>");
+        const std::size_t star = text.find("\r*");
+        if (page < 5) {
+            EXPECT_EQ(enter, text.size() - 7) << page;
+            EXPECT_EQ(star, std::string::npos) << page;
+        } else {
+            EXPECT_EQ(enter, std::string::npos);
+            EXPECT_EQ(star, text.size() - 2);
+        }
+    }
+    const std::string collected = Join(screens);
+    EXPECT_EQ(collected.find('\0'), std::string::npos);
+    EXPECT_LT(collected.size(), 3000u);
+}
+
 TEST(MonitorScreens, ScreenLengthsAndEndMarksHoldForEveryUnitAndState) {
     for (const UnitState& unit : VariedUnits()) {
         SCOPED_TRACE(unit.number);
-        const std::vector<std::string> screens = MonitorScreens(unit, noon);
-        ASSERT_EQ(screens.size(), 6u);
-        EXPECT_EQ(screens[0].size(), 430u);
-        EXPECT_NE(screens[0].find("MONITOR UNIT"), std::string::npos);
-        for (std::size_t page = 1; page <= 5; ++page) {
-            const std::string& text = screens[page];
-            // A reader stops at the first end mark, so each page holds exactly one, at its end.
-            const std::size_t enter = text.find("<enter>");
-            const std::size_t star = text.find("\r*");
-            if (page < 5) {
-                EXPECT_EQ(enter, text.size() - 7) << page;
-                EXPECT_EQ(star, std::string::npos) << page;
-            } else {
-                EXPECT_EQ(enter, std::string::npos);
-                EXPECT_EQ(star, text.size() - 2);
-            }
+        ExpectPagesADriverReads(MonitorScreens(unit, noon));
+    }
+}
+
+// Pages that change length from read to read: the same values in more or
+// fewer characters, an alarm every other read; a driver reads them all the
+// same way and finds the same value in every slot.
+TEST(MonitorScreens, VaryingPagesChangeLengthButDecodeToTheSameSlots) {
+    for (const UnitState& unit : VariedUnits()) {
+        SCOPED_TRACE(unit.number);
+        const std::vector<std::string> fixed = MonitorScreens(unit, noon);
+        const Slots fixedSlots = DecodeMonitorText(Join(fixed));
+        std::set<std::size_t> pageLengths[6];
+        for (unsigned variant = 1; variant <= 6; ++variant) {
+            SCOPED_TRACE(variant);
+            const std::vector<std::string> screens = MonitorScreens(unit, noon, variant);
+            ExpectPagesADriverReads(screens);
+            EXPECT_EQ(screens[0], fixed[0]);
+            EXPECT_EQ(DecodeMonitorText(Join(screens)), fixedSlots);
+            const bool alarm = screens[5].find("ALARM  HIGH CONDENSER PRESSURE") != std::string::npos;
+            EXPECT_EQ(alarm, variant % 2 == 1);
+            EXPECT_EQ(screens[2].find("P37 ACTIVE ALARM     HI COND PRS") != std::string::npos, alarm);
+            for (std::size_t page = 1; page <= 5; ++page) pageLengths[page].insert(screens[page].size());
         }
-        const std::string collected = Join(screens);
-        EXPECT_EQ(collected.find('\0'), std::string::npos);
-        // A driver collects at most 3000 characters of monitor text.
-        EXPECT_LE(collected.size(), 3000u);
+        for (std::size_t page = 1; page <= 5; ++page) EXPECT_GE(pageLengths[page].size(), 2u) << "page " << page;
     }
 }
 

@@ -48,6 +48,16 @@ TEST(Options, TakeEveryOptionInBothForms) {
     EXPECT_TRUE(options.exitOnStdinEof);
     EXPECT_EQ(options.idleExitSeconds, 30);
 
+    EXPECT_EQ(options.line.delivery.kind, DeliveryKind::byte);
+    EXPECT_FALSE(options.translator.varyPages);
+    ASSERT_TRUE(Parse({"--delivery", "uart:16", "--vary-pages"}, options, error)) << error;
+    EXPECT_EQ(options.line.delivery.kind, DeliveryKind::uart);
+    EXPECT_EQ(options.line.delivery.burstBytes, 16u);
+    EXPECT_TRUE(options.translator.varyPages);
+    ASSERT_TRUE(Parse({"--delivery=usb"}, options, error)) << error;
+    EXPECT_EQ(options.line.delivery.kind, DeliveryKind::usb);
+    EXPECT_EQ(options.line.delivery.latencyMs, 16);
+
     ASSERT_TRUE(Parse({"--password", "any", "--help", "--version"}, options, error));
     EXPECT_TRUE(options.version);
     EXPECT_TRUE(options.translator.anyPasswordDigit);
@@ -101,6 +111,9 @@ TEST(Options, RefuseBadValues) {
         {"--state", ""},
         {"--replay", "t.log", "--replay-mismatch", "loud"},
         {"--replay-mismatch", "next"},  // without --replay
+        {"--delivery", "fifo"},
+        {"--delivery", "uart:17"},
+        {"--delivery", "usb:0"},
     };
     for (const auto& args : bad) {
         Options options;
@@ -136,6 +149,7 @@ TEST(Options, UsageErrorsNameWhatIsWrong) {
         // One rule per --fault: a second word is not taken as another rule.
         {{"--fault", "list:silent", "page:silent"}, "unexpected argument 'page:silent' (see --help)"},
         {{"--units", "65"}, "--units takes a count from 1 to 64"},
+        {{"--delivery", "uart:20"}, "--delivery the FIFO trigger level is 1 to 16 bytes"},
     };
     for (const auto& c : cases) {
         Options options;
@@ -147,40 +161,25 @@ TEST(Options, UsageErrorsNameWhatIsWrong) {
 
 TEST(Options, HelpNamesEveryOptionAndFault) {
     const std::string help = HelpText();
-    for (const char* word : {"--kind",
-                             "--device",
-                             "--link",
-                             "--baud",
-                             "--password",
-                             "--link-password",
-                             "--units",
-                             "--transcript",
-                             "--fault",
-                             "--exit-on-stdin-eof",
-                             "--idle-exit",
-                             "--help",
-                             "--version",
-                             "silent",
-                             "short",
-                             "letter",
-                             "zero",
-                             "extra",
-                             "delay",
-                             "gap",
-                             "babble",
-                             "hangup",
-                             "once",
-                             "times=",
-                             "after=",
-                             "every=",
-                             "p=",
-                             "--scenario",
-                             "--state",
-                             "--seed",
-                             "--replay",
-                             "--replay-mismatch",
-                             "random-walk",
-                             "toggle",
+    for (const char* word : {"--kind",       "--device",
+                             "--link",       "--baud",
+                             "--password",   "--link-password",
+                             "--units",      "--transcript",
+                             "--fault",      "--exit-on-stdin-eof",
+                             "--idle-exit",  "--help",
+                             "--version",    "--delivery",
+                             "--vary-pages", "uart",
+                             "usb",          "silent",
+                             "short",        "letter",
+                             "zero",         "extra",
+                             "delay",        "gap",
+                             "babble",       "hangup",
+                             "once",         "times=",
+                             "after=",       "every=",
+                             "p=",           "--scenario",
+                             "--state",      "--seed",
+                             "--replay",     "--replay-mismatch",
+                             "random-walk",  "toggle",
                              "Examples:"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }

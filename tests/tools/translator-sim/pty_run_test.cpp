@@ -122,6 +122,23 @@ class SimulatorRun : public ::testing::Test {
         return got;
     }
 
+    // Reads count bytes (or until the time-out) with reads as large as the
+    // buffer, as soon as anything is readable; the size of every read.
+    std::vector<std::size_t> ReadChunks(std::size_t count, long timeoutMs = 3000) {
+        std::vector<std::size_t> sizes;
+        std::size_t total = 0;
+        const auto start = Clock::now();
+        while (total < count && MillisSince(start) < timeoutMs) {
+            if (!WaitReadable(slave, timeoutMs - MillisSince(start))) break;
+            char buffer[1024];
+            const ssize_t got = read(slave, buffer, sizeof buffer);
+            if (got <= 0) break;
+            sizes.push_back(static_cast<std::size_t>(got));
+            total += static_cast<std::size_t>(got);
+        }
+        return sizes;
+    }
+
     std::string Exchange(const std::string& telegram, std::size_t count) {
         Send(telegram);
         return Read(count);
@@ -395,5 +412,52 @@ TEST_F(SimulatorRun, ABadScenarioIsRefusedBeforeTheLineOpens) {
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
     EXPECT_EQ(FileText(tempDir + "/err"), "translator-sim: " + scenario + ":1: 'period' is missing\n");
 }
+
+struct DeliveryCase {
+    const char* delivery;
+    long baud;
+    std::size_t chunk;  // bytes of a whole chunk
+    long dueMicros;     // when the last chunk is handed over, after the telegram
+};
+
+class DeliveryRun : public SimulatorRun, public ::testing::WithParamInterface<DeliveryCase> {};
+
+// The reader sees the reply in the delivery's chunks (several together when
+// it reads late): about one read per chunk, most of them of whole chunks,
+// where a byte-by-byte line would wake it for nearly every byte. And never
+// sooner than the line allows: byte i of the
+// 430-byte list reply is in i byte times after the telegram, and the last,
+// partial chunk waits for the FIFO's silence of 4 byte times, or for the USB
+// latency timer started by the chunk's first byte (byte 372).
+TEST_P(DeliveryRun, HandsTheReplyOverInItsChunks) {
+    const DeliveryCase c = GetParam();
+    Start({"--baud", std::to_string(c.baud), "--delivery", c.delivery, "--exit-on-stdin-eof"});
+    OpenSlave(device);
+    EXPECT_EQ(Exchange("access\r", 20).size(), 20u);
+    Send("list f02,s01\r");
+    const auto start = Clock::now();
+    const std::vector<std::size_t> sizes = ReadChunks(430, 10000);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    std::string shown;
+    std::size_t total = 0;
+    std::size_t whole = 0;  // reads of whole chunks, one or several
+    for (std::size_t size : sizes) {
+        shown += " " + std::to_string(size);
+        total += size;
+        whole += size % c.chunk == 0 ? 1 : 0;
+    }
+    SCOPED_TRACE("reads of" + shown);
+    EXPECT_EQ(total, 430u);
+    // The pseudo-terminal may now and then pass a chunk on in two pieces.
+    const std::size_t chunks = (430 + c.chunk - 1) / c.chunk;
+    EXPECT_LE(sizes.size(), chunks + 3);
+    EXPECT_GE(whole * 2, sizes.size() - 1);
+    EXPECT_GE(took, c.dueMicros - 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeliveryRun,
+                         ::testing::Values(DeliveryCase{"uart", 9600, 14, 433 * 10000000L / 9600},
+                                           DeliveryCase{"uart:16", 19200, 16, 433 * 10000000L / 19200},
+                                           DeliveryCase{"usb", 57600, 62, 372 * 10000000L / 57600 + 16000}));
 
 }  // namespace

@@ -54,14 +54,14 @@ stop_sim
 grep -q ',ok,0,' replay.csv || fail "the replayed read is not ok: $(cat replay.csv)"
 [ "$(values record.csv)" = "$(values replay.csv)" ] ||
   fail "the replay gave other values:"$'\n'"$(values record.csv)"$'\n'"$(values replay.csv)"
-# The driver decoded the scenario's values: P01 (slot 1, a sine from 43.5 to
-# 46.5) and P65 (slot 70, constant 91.3).
+# The driver decoded the scenario's values: P01 (field p01, a sine from 43.5 to
+# 46.5) and P65 (field p65, constant 91.3).
 field() {  # field FILE NAME: the named column of the record
   awk -F, -v name="$2" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) column = i } NR == 2 { print $column }' "$1"
 }
-awk -v v="$(field record.csv v01)" 'BEGIN { exit !(v != "" && v >= 43.5 && v <= 46.5) }' ||
-  fail "P01 read as '$(field record.csv v01)', not within the scenario's sine"
-[ "$(field record.csv v70)" = "91.3" ] || fail "P65 read as '$(field record.csv v70)', not the scenario's 91.3"
+awk -v v="$(field record.csv p01)" 'BEGIN { exit !(v != "" && v >= 43.5 && v <= 46.5) }' ||
+  fail "P01 read as '$(field record.csv p01)', not within the scenario's sine"
+[ "$(field record.csv p65)" = "91.3" ] || fail "P65 read as '$(field record.csv p65)', not the scenario's 91.3"
 if grep -q 'does not match' replay.log; then fail "the driver's telegrams differed: $(grep 'does not match' replay.log)"; fi
 # Every reply on the line was the recorded one, in the order recorded.
 [ "$(grep -c ' DCE ' record.log)" -eq "$(grep -c ' DCE ' replay.log)" ] || fail "the number of replies differs"

@@ -241,6 +241,20 @@ TEST_F(TranslatorTest, PagesFollowTheListUntilTheLastOrAnotherTelegram) {
     EXPECT_EQ(Say("\r"), "\n\r*");
 }
 
+TEST_F(TranslatorTest, VaryingPagesTakeANewLayoutForEveryList) {
+    TranslatorConfig config;
+    config.varyPages = true;
+    translator = MakeTranslator(config);
+    ASSERT_EQ(Say("access\r").size(), 20u);
+    const std::string first = ReadMonitor(1);
+    const std::string second = ReadMonitor(1);
+    EXPECT_NE(first.size(), second.size());
+    EXPECT_EQ(DecodeMonitorText(first), DecodeMonitorText(second));
+    // Without the option every list is laid out alike.
+    LogOnYorkTalk();
+    EXPECT_EQ(ReadMonitor(1), ReadMonitor(1));
+}
+
 TEST_F(TranslatorTest, WritesShowInTheNextMonitorPages) {
     LogOnYorkTalk();
     auto before = DecodeMonitorText(ReadMonitor(1));
