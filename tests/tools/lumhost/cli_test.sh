@@ -530,6 +530,16 @@ endings)
   expect_status 130 "write interrupted during ColdStart"
   expect_err "^lumhost: interrupted before C109 was written: nothing was sent$" "write interrupted during ColdStart"
   grep -q 'f01s01p09e' sim.log && fail "write interrupted during ColdStart: the write telegram went out"
+  # Ctrl-C while the write telegram waits for its answer: the write went out.
+  "$lumhost" write C109 45 --simulate --sim-option=--fault=setpoint:delay:2000 -vv >out.txt 2>err.txt &
+  pid=$!
+  for _ in $(seq 200); do grep -q 'DTE: f01s01p09e' err.txt && break; sleep 0.1; done
+  kill -INT "$pid"
+  wait "$pid"
+  status=$?
+  expect_status 0 "write interrupted while its telegram was answered"
+  expect_err "^lumhost: interrupted after the write telegram for C109 was sent$" "write interrupted after sending"
+  [ "$(cat out.txt)" = 'C109 = 45 sent as "45.00"' ] || fail "write interrupted after sending: confirmation '$(cat out.txt)'"
   ;;
 
 late-device)
