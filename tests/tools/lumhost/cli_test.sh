@@ -586,7 +586,7 @@ monitoring)
   [ "$(lines out.txt)" -eq 2 ] || fail "quiet poll: $(lines out.txt) records"
   grep -v "^lumhost: poll M101: " err.txt >failed.txt
   [ "$(lines failed.txt)" -eq 2 ] || fail "quiet poll: $(lines failed.txt) lines for two failed reads: $(head -c 1500 err.txt)"
-  grep -q "did not come complete\|no proper answer" failed.txt || fail "quiet poll: the line does not say what failed"
+  grep -q "did not come complete\|no proper answer\|no answer.* to the list telegram" failed.txt || fail "quiet poll: the line does not say what failed"
   run "$lumhost" read M101 --device /dev/nope0 --quiet --format json
   expect_status 3 "quiet read on a missing device"
   [ "$(lines err.txt)" -eq 1 ] || fail "quiet read on a missing device: $(lines err.txt) lines: $err"
