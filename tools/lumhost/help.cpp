@@ -22,9 +22,11 @@ namespace {
 #if defined(_WIN32)
 #define SIMULATE_SETS_KIND ""
 #define SIMULATOR_EXIT_CODE ""
+#define INTERRUPTIBLE_COMMANDS "read or write"
 #else
 #define SIMULATE_SETS_KIND " (--simulate sets the simulator's)"
 #define SIMULATOR_EXIT_CODE "  5   the translator simulator could not be started\n"
+#define INTERRUPTIBLE_COMMANDS "read, write or demo"
 #endif
 
 const char kOverview[] = LUMHOST_NAME
@@ -75,7 +77,8 @@ const char kOverview[] = LUMHOST_NAME
     "  4   the driver library could not be loaded\n" SIMULATOR_EXIT_CODE
     "  64  usage error\n"
     "  74  standard output, or the station's init file, could not be written\n"
-    "  130 Ctrl-C ended read, write or demo before its work was done (nothing was\n"
+    "  130 Ctrl-C ended " INTERRUPTIBLE_COMMANDS
+    " before its work was done (nothing was\n"
     "      read or sent; the station was still ended). Ctrl-C once a driver command\n"
     "      runs lets it finish: the message says whether a write went out\n"
     "\n"

@@ -262,7 +262,7 @@ r = records[0]
 assert len(records) == 1 and r["status"] == "ok" and r["unit"] == 1 and abs(r["values"][1] - 44.2) < 1e-4'
     kestro "$dir" read-influx read M0101 --device COM12: --format influx
     expect "kind 1: read M0101 --device COM12: --format influx" 0 \
-        '^chiller,station=1,unit=1,address=M0101 status="ok",result=0i,read_seconds=[0-9.]+(,v[0-9]{2}=[-0-9.e+]+)+ [0-9]{19}$' \
+        '^chiller,address=M0101,station=1,unit=1 status="ok",result=0i,read_seconds=[0-9.]+(,p[0-9]{2}=[-0-9.e+]+)+ [0-9]{19}$' \
         'COM12: is opened as \\\\\.\\COM12'
     kestro "$dir" write write C06501 45.5 --device COM12
     expect "kind 1: write C06501 45.5 --device COM12" 0 '^C06501 = 45\.5 sent as "45\.50"$'
@@ -342,6 +342,23 @@ else
 fi
 kestro "$dir" help --help
 expect "--help names the program as started" 0 '^usage: KESTRO'
+check "--help says why the program is named KESTRO.exe and never to copy it over the host's own" \
+    grep -q "never" "$dir/help.out.txt"
+kestro "$dir" help-slash '/?'
+expect "/? gives the help" 0 '^usage: KESTRO'
+kestro "$dir" info-upper INFO
+expect "commands in any case (INFO)" 0 '^station block: +3060 bytes$'
+kestro "$dir" version --version
+expect "--version gives the version" 0 "^KESTRO.* $version"
+kestro "$dir" demo demo
+expect "demo is not offered on Windows (usage error)" 64
+check "the help offers neither demo nor --simulate" eval '! grep -Eq "demo|--simulate" "$dir/help.out.txt"'
+kestro "$dir" simulate read M101 --simulate
+expect "--simulate is a usage error on Windows" 64 '' '^KESTRO: '
+check "a usage error names the program as started, no .exe, no second prefix" \
+    eval '! grep -Eq "KESTRO\.exe|^KESTRO: KESTRO" "$dir/simulate.err"'
+kestro "$dir" no-device read M101
+expect "read without --device is a usage error, with no default port" 64 '' '--device'
 
 # Nothing a Windows user reads names the Linux tool or Linux devices.
 linux_words=$(grep -nE 'lumhost|/dev/|dialout' "$run_dir/all-messages.txt" "$dir/help.out.txt" | head -n 5)
