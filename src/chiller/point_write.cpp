@@ -136,11 +136,17 @@ std::int32_t SingleWrite(DriverRequest* request) {
         return LUM_REFUSED;
     }
 
-    if (!PrepareLink(station, tag)) return LUM_REFUSED;
+    if (!PrepareLink(station, tag)) {
+        WaitOutLateReply(station.port, station.timeout);
+        return LUM_REFUSED;
+    }
     std::int32_t result = 1;
     for (int attempt = 1; attempt <= kAttempts && result != 0; ++attempt) {
         result = pointClass == PointClass::kSwitch ? WriteSwitch(station, *writes, block.pointNumber, value != 0.0f)
                                                    : WriteSetpoint(station, *writes, block.pointNumber, setpoint);
+        // A late answer to the failed attempt would stand in front of the
+        // next reply read: the retry's, or the next request's list reply.
+        if (result != 0) WaitOutLateReply(station.port, station.timeout);
     }
     return result == 0 ? LUM_DONE : LUM_REFUSED;
 }
