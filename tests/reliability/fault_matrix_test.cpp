@@ -303,7 +303,7 @@ TEST_P(FaultMatrix, EveryFaultOnBothTranslatorKinds) {
 
 // Each way a successful read could carry values in other slots, on both
 // translator kinds, each cell beside a reference read without a fault.
-TEST(MovedValues, EachMechanismOnBothTranslatorKinds) {
+TEST(MatrixMovedValues, EachMechanismOnBothTranslatorKinds) {
     ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
     WorkDirectory directory("reliability");
     ASSERT_TRUE(directory.Ready());
