@@ -378,10 +378,20 @@ holds the header line, Pn slot n plus the prompts before it (prompts in slots 12
   splits P27's line: P28-P76 one slot late. *The driver cannot tell*: the text has the
   translator's length and form.
 
+The same waits guard writes: a failed write attempt is waited out, and a retry that was
+accepted waits out its own answer, so that a late write reply never stands in front of the next
+read's list reply (it brings line ends of its own: `P01 ACCEPTED - RELAY ENERGIZED<Lf><Cr>*`
+before the list reply put P01-P10 one slot late). The waits cover a reply that comes within two
+read time-outs after its read gave up (three after its telegram), and one late reply of any
+delay when the translator answers the retry right behind it. A translator slower than that on
+every telegram (`switch:delay:700:times=3` with T = 200 ms: the retry takes the first late
+reply, the second comes 700 ms after the retry's wait began and lands in front of the next list
+reply) still moves values.
+
 What the driver cannot know, and a host must catch by comparing each read's lines with the
 unit's earlier good reads (which P-number stands in which slot): bytes before a list reply
-(noise, a flooded line, a stray reply), a carriage return formed by noise, and a late reply
-later than the driver's wait when the translator does not answer the retry right behind it.
+(noise, a flooded line, a stray reply), a carriage return formed by noise, and replies later than
+three read time-outs on every telegram.
 
 ## Limits the runs show
 

@@ -165,6 +165,33 @@ TEST_F(MovedValues, LateListReplyIsWaitedOutBeforeTheRetryGoesOn) {
     }
 }
 
+// A switch write's reply comes 3.5 s late, after the driver's wait: the
+// retry takes it, and the retry's own reply, right behind it, is waited out.
+// Without the waits the three attempts failed before it came, and the late
+// replies stood in front of the next read's list reply (bytes with line
+// ends of their own: see the stray write reply below).
+TEST_F(MovedValues, LateWriteReplyDoesNotReachTheNextRead) {
+    const std::string accepted = "P01 ACCEPTED - RELAY ENERGIZED\n\r*";
+    ScriptedLine line;
+    line.Expect("f01s01p01e1e\r", accepted, 3500, kByteMs);
+    std::vector<std::string> replies = {accepted};
+    for (const std::string& screen : Screens()) replies.push_back(screen);
+    AnswerInOrder(line, replies);
+
+    float on = 1.0f;
+    SingleWriteParams write{};
+    write.tagName = "C101";
+    write.pointKind = LUM_CONTROL_POINT;
+    write.pointNumber = 1;
+    write.values = &on;
+    DriverRequest request{&context, LUM_SINGLE_WRITE, 1, 0, &write};
+    ASSERT_EQ(LumMain(&request), LUM_DONE);
+    ASSERT_EQ(Read(), LUM_DONE);
+    EXPECT_EQ(Moves(values), "");
+    EXPECT_EQ(line.Writes(),
+              (Lines{"f01s01p01e1e\r", "f01s01p01e1e\r", "list f02,s01\r", "\r", "\r", "\r", "\r", "\r"}));
+}
+
 // Page 3 stops for longer than the read time-out in its middle: the attempt
 // fails, and the rest of the page comes while the translator is asked for
 // the list again. Without the wait that rest (P45-P50 and the prompt) came in

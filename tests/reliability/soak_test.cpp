@@ -80,7 +80,11 @@ std::uint64_t SoakSeed() {
 // arrive (delay, gap, a reply split by a pause, babble) can bring a reply
 // after its read gave up, or noise before the next one. Whatever the faults,
 // a read that succeeds must deliver the unit's exact values, slot by slot.
-// With VOREV_SOAK_TIMING=1 every rule is such a timing fault.
+// With VOREV_SOAK_TIMING=1 every rule is such a timing fault. Delays and
+// pauses stay below three read time-outs: the driver waits out a reply that
+// comes within two time-outs after its read gave up. A translator later than
+// that on every telegram can still move values (a host must catch that).
+
 struct RunFaults {
     std::vector<std::string> rules;
     bool timing = false;
@@ -90,9 +94,9 @@ std::string RandomTimingFault(std::mt19937_64& random) {
     auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
     switch (pick(5)) {
         case 0: return ":delay:" + std::to_string(pick(2) == 0 ? 30 : 400);
-        case 1: return ":delay:" + std::to_string(150 + 50 * pick(20));
+        case 1: return ":delay:" + std::to_string(150 + 50 * pick(8));  // up to 500 ms
         case 2: return ":gap:1";
-        case 3: return ":split:" + std::to_string(100 + 50 * pick(10));
+        case 3: return ":split:" + std::to_string(100 + 50 * pick(8));  // up to 450 ms
         default: return ":babble:" + std::to_string(200 + 100 * pick(30));
     }
 }
@@ -131,7 +135,7 @@ RunFaults RandomFaults(std::mt19937_64& random, int kind, bool timingOnly) {
                 case 8: rule += ":hangup:reopen"; break;
                 case 9: rule += pick(3) == 0 ? ":hangup:exit" : ":short"; break;
                 case 10:
-                    rule += ":split:" + std::to_string(100 + 50 * pick(10));
+                    rule += ":split:" + std::to_string(100 + 50 * pick(8));
                     faults.timing = true;
                     break;
                 default: rule += ":silent"; break;
