@@ -5,14 +5,24 @@
 # Checks that no descriptor and no memory is gained, that every call ends
 # within its bound, and that the station comes back after its line dies.
 #
-#   scripts/soak.sh [ITERATIONS]
+#   scripts/soak.sh [--timing] [ITERATIONS]
+#
+# Every read that succeeds must deliver the unit's exact values, slot by
+# slot. --timing makes every fault rule a timing fault (a late reply, a
+# trickle, a reply split by a pause, noise after a reply): the proof that no
+# late or split reply moves a value.
 #
 # VOREV_SOAK_SEED=N repeats a run (each kind prints its seed); the summary
 # lines ("RELIABILITY soak ...") also go to VOREV_RELIABILITY_LOG when set.
 # Exits non-zero when either kind fails.
 set -euo pipefail
 
-usage() { echo "usage: scripts/soak.sh [ITERATIONS]" >&2; exit 2; }
+usage() { echo "usage: scripts/soak.sh [--timing] [ITERATIONS]" >&2; exit 2; }
+export VOREV_SOAK_TIMING=0
+if [ "${1:-}" = "--timing" ]; then
+  VOREV_SOAK_TIMING=1
+  shift
+fi
 [ $# -le 1 ] || usage
 iterations=${1:-3000}
 [[ "$iterations" =~ ^[1-9][0-9]*$ ]] || usage
@@ -29,7 +39,7 @@ cmake --build "$build" -j "$jobs" --target reliability_soak_test vorev translato
 # One seed for both kinds (each adds its kind), printed before the runs.
 export VOREV_SOAK_SEED=${VOREV_SOAK_SEED:-$(( $(date +%s%N) % 1000000007 ))}
 export VOREV_SOAK_OPERATIONS=$iterations
-echo "soak: $iterations requests per translator kind, VOREV_SOAK_SEED=$VOREV_SOAK_SEED"
+echo "soak: $iterations requests per translator kind, VOREV_SOAK_SEED=$VOREV_SOAK_SEED$([ "$VOREV_SOAK_TIMING" = 1 ] && echo ', timing faults only')"
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

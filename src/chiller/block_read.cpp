@@ -100,8 +100,10 @@ bool ReadPage(StationContext& station, int number, PageBuffer& page) {
 }
 
 // One attempt: list telegram, 430-byte reply, five pages. Returns the
-// attempt's result code.
-std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::int32_t blockSize, PageBuffer& page) {
+// attempt's result code. `retry`: an earlier attempt's list telegram may
+// still be answered.
+std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::int32_t blockSize, PageBuffer& page,
+                             bool retry) {
     std::memset(station.rx, 0, kCollectedTextLimit);
     LogLine(kLevelDetail, "VOREV: BlockRead() Sending 'list f02' command");
     SendStr(station.port, station.command,
@@ -126,6 +128,10 @@ std::int32_t ReadMonitorText(StationContext& station, const TagName& tag, std::i
     }
     LogLine(kLevelDetail, "VOREV: BlockRead() 'MONITOR UNIT' found OK in data response string");
     if (!AppendToRx(station, page)) return LUM_REFUSED;
+    // The reply just read may be the one to an earlier attempt, which came
+    // late: the translator then still answers this attempt's list telegram,
+    // and that answer must not be taken for page 1.
+    if (retry) WaitOutLateReply(station.port, station.timeout);
 
     for (int number = 1; number <= kPages; ++number) {
         if (!ReadPage(station, number, page)) {
@@ -159,10 +165,12 @@ std::int32_t BlockRead(DriverRequest* request) {
         case LinkFailure::kNone: break;
         case LinkFailure::kLogon:
             LogLine(kLevelDetail, "VorEV : BlockRead() YorkInit() failed. Tag '%s' rc 2", tag.text);
+            WaitOutLateReply(station.port, station.timeout);
             return LUM_DEVICE_FAILED;
         case LinkFailure::kCloseLink:  // a kept link is never closed
         case LinkFailure::kOpenLink:
             LogLine(kLevelDetail, "VorEV : BlockRead() OpenChiller() failed. Tag '%s' rc 2", tag.text);
+            WaitOutLateReply(station.port, station.timeout);
             return LUM_DEVICE_FAILED;
     }
 
@@ -174,8 +182,12 @@ std::int32_t BlockRead(DriverRequest* request) {
     std::int32_t result = LUM_DONE;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (attempt > 1) LogLine(kLevelDetail, "VOREV: BlockRead() retry %d", attempt);
-        result = ReadMonitorText(station, tag, block.blockSize, page);
+        result = ReadMonitorText(station, tag, block.blockSize, page, attempt > 1);
         if (result == LUM_DONE) break;
+        // What the translator still sends for the failed attempt would
+        // otherwise stand in front of the next reply read, in this request
+        // or the next one, and move every later line into another slot.
+        WaitOutLateReply(station.port, station.timeout);
     }
     if (result != LUM_DONE) return result;
     StoreData(block.values, station.rx, sizeof station.rx);

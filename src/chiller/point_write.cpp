@@ -136,12 +136,23 @@ std::int32_t SingleWrite(DriverRequest* request) {
         return LUM_REFUSED;
     }
 
-    if (!PrepareLink(station, tag)) return LUM_REFUSED;
+    if (!PrepareLink(station, tag)) {
+        WaitOutLateReply(station.port, station.timeout);
+        return LUM_REFUSED;
+    }
     std::int32_t result = 1;
-    for (int attempt = 1; attempt <= kAttempts && result != 0; ++attempt) {
+    int attempt = 1;
+    for (; attempt <= kAttempts; ++attempt) {
         result = pointClass == PointClass::kSwitch ? WriteSwitch(station, *writes, block.pointNumber, value != 0.0f)
                                                    : WriteSetpoint(station, *writes, block.pointNumber, setpoint);
+        if (result == 0) break;
+        // A late answer to the failed attempt would stand in front of the
+        // next reply read: the retry's, or the next request's list reply.
+        WaitOutLateReply(station.port, station.timeout);
     }
+    // The reply a retry accepted may be the late answer to an earlier
+    // attempt: the translator then still answers the retry.
+    if (result == 0 && attempt > 1) WaitOutLateReply(station.port, station.timeout);
     return result == 0 ? LUM_DONE : LUM_REFUSED;
 }
 

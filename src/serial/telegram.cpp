@@ -12,6 +12,7 @@ namespace {
 constexpr std::int32_t kTraceBytesPerLine = 20;
 constexpr std::size_t kTraceLineSize = 1000;
 constexpr std::int32_t kDrainTimeoutUnits = 4;  // 40 ms
+constexpr std::int32_t kMaxUnits = 0x7FFFFFFF;
 
 // Writes one byte's display at `pos`: "<Cr>", "<Lf>" and "<Nul>" for those
 // bytes, every other byte as itself followed by a space that the next item
@@ -31,6 +32,17 @@ std::size_t PutTraceItem(char* line, std::size_t pos, unsigned char byte) {
     line[pos] = static_cast<char>(byte);
     line[pos + 1] = ' ';
     return pos + 1;
+}
+
+// Reads byte by byte until a read finds nothing within the read time-out in
+// force, kDrainMaxBytes bytes have come, or kDrainMaxMs ms have passed.
+void SwallowUntilQuiet(PortHandle port) {
+    const std::uint64_t started = NowMs();
+    char scratch = 0;
+    for (std::int32_t drained = 0; drained < kDrainMaxBytes; ++drained) {
+        if (ComRead(port, &scratch, 1, nullptr) != kComOk) break;
+        if (NowMs() - started >= kDrainMaxMs) break;
+    }
 }
 
 }  // namespace
@@ -54,13 +66,23 @@ Reception ReceiveStr(PortHandle port, char* buffer, std::int32_t count) {
 
 void DrainInput(PortHandle port, std::int32_t timeoutUnits) {
     ComSetReadTimeout(port, kDrainTimeoutUnits);
-    const std::uint64_t started = NowMs();
-    char scratch = 0;
-    for (std::int32_t drained = 0; drained < kDrainMaxBytes; ++drained) {
-        if (ComRead(port, &scratch, 1, nullptr) != kComOk) break;
-        if (NowMs() - started >= kDrainMaxMs) break;
-    }
+    SwallowUntilQuiet(port);
     ComSetReadTimeout(port, timeoutUnits);
+}
+
+void WaitOutLateReply(PortHandle port, std::int32_t timeoutUnits) {
+    // A translator answers its telegrams in order: a reply that missed its
+    // read is on its way unless the line stays quiet for longer than the
+    // driver waited for it.
+    std::int32_t quietUnits = kDrainTimeoutUnits;
+    if (timeoutUnits > kMaxUnits / 2) {
+        quietUnits = kMaxUnits;
+    } else if (2 * timeoutUnits > kDrainTimeoutUnits) {
+        quietUnits = 2 * timeoutUnits;
+    }
+    const std::int32_t previous = ComSetReadTimeout(port, quietUnits);
+    SwallowUntilQuiet(port);
+    if (previous != 0) ComSetReadTimeout(port, previous);
 }
 
 void DiscardInput(PortHandle port) { ComPurge(port); }

@@ -39,6 +39,13 @@ void DrainInput(PortHandle port, std::int32_t timeoutUnits);
 constexpr std::int32_t kDrainMaxBytes = 4096;
 constexpr std::uint32_t kDrainMaxMs = 5000;
 
+// After an exchange that failed: waits until the line has stayed quiet for
+// twice the read time-out `timeoutUnits` (10 ms units, at least 40 ms) and
+// swallows whatever arrives meanwhile, such as a reply that comes after its
+// read gave up. Bounded like DrainInput: kDrainMaxBytes bytes, kDrainMaxMs ms
+// and one quiet period. The read time-out in force before it is put back.
+void WaitOutLateReply(PortHandle port, std::int32_t timeoutUnits);
+
 // Discards waiting input (as before every telegram), for at most 500 ms.
 void DiscardInput(PortHandle port);
 

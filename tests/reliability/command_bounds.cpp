@@ -34,15 +34,23 @@ std::int64_t WorstCaseMs(Command command, int kind, std::int64_t timeoutMs) {
     const std::int64_t logon = (xl ? 2 : 1) * exchange;
     const std::int64_t openLink = xl ? 2 * exchange + kLinkPauseMs : 0;
     const std::int64_t closeCom = exchange + kDrainMs;
+    // After a failed exchange the line must stay quiet for twice the read
+    // time-out: a drain's bound and one such quiet period.
+    const std::int64_t lateReplyWait = kDrainMs + 2 * timeoutMs;
     switch (command) {
         case Command::kColdStart: return closeLink + kStationPauseMs + kPurgeMs + kStationPauseMs;
         case Command::kWarmStart: return kPurgeMs + closeLink + kStationPauseMs + kPurgeMs + kStationPauseMs;
         case Command::kEndLum: return closeLink + kStationPauseMs + kPurgeMs + closeCom;
         case Command::kCloseCom: return closeCom;
-        case Command::kBlockRead: return logon + openLink + kAttempts * (1 + kPages) * exchange;
+        // Each failed attempt is waited out, and each retry waits out the
+        // answer to its list telegram before page 1.
+        case Command::kBlockRead:
+            return logon + openLink + kAttempts * (1 + kPages) * exchange + (2 * kAttempts - 1) * lateReplyWait;
         case Command::kWriteSetpoint:
-            return logon + (xl ? closeLink : 0) + openLink + kAttempts * (exchange + kDrainMs + (xl ? closeLink : 0));
-        case Command::kWriteSwitch: return logon + (xl ? closeLink : 0) + openLink + kAttempts * (exchange + kDrainMs);
+            return logon + (xl ? closeLink : 0) + openLink +
+                   kAttempts * (exchange + kDrainMs + (xl ? closeLink : 0) + lateReplyWait);
+        case Command::kWriteSwitch:
+            return logon + (xl ? closeLink : 0) + openLink + kAttempts * (exchange + kDrainMs + lateReplyWait);
     }
     return 0;
 }

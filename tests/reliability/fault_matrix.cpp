@@ -187,6 +187,81 @@ const MatrixRow kMatrix[] = {
 };
 const std::size_t kMatrixRowCount = sizeof kMatrix / sizeof kMatrix[0];
 
+// The read time-out is 200 ms; the driver waits out a failed attempt until
+// the line has been quiet for 400 ms.
+const MovedValueCase kMovedValueCases[] = {
+    // A late reply: waited out before the retry (300 ms), or taken for the
+    // retry's reply, the retry's own answer then waited out (700 ms).
+    {"late list reply, waited out",
+     {"listLate300", Command::kBlockRead, "list", "list", 0, true},
+     {"late300", "delay:300", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kExact},
+    {"late list reply, taken for the retry's",
+     {"listLate700", Command::kBlockRead, "list", "list", 0, true},
+     {"late700", "delay:700", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kExact},
+    {"late page",
+     {"pageLate300", Command::kBlockRead, "page", "page", 1, true},
+     {"late300", "delay:300", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kExact},
+    // Page 3 stops for 300 ms after its first half.
+    {"gap inside a page",
+     {"pageSplit", Command::kBlockRead, "page", "page", 2, true},
+     {"split300", "split:300", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kExact},
+    // Bytes before the list reply: up to 20 cost only the prompt; more move
+    // every later value (noise of a line that does not fall quiet, a
+    // flooded line, a stray reply: the driver cannot tell them from the
+    // reply's first bytes).
+    {"noise before the list reply, 20 bytes",
+     {"listNoise20", Command::kBlockRead, "list", "list", 0, false},
+     {"noise20", "noise:20", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kExact},
+    {"noise before the list reply, 30 bytes",
+     {"listNoise30", Command::kBlockRead, "list", "list", 0, false},
+     {"noise30", "noise:30", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kMoved},
+    {"noise before the list reply, 200 bytes",
+     {"listNoise200", Command::kBlockRead, "list", "list", 0, false},
+     {"noise200", "noise:200", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kMoved},
+    {"flooded line before the list reply",
+     {"listFlood", Command::kBlockRead, "list", "list", 0, false},
+     {"flood", "babble:120000", "921600", false},
+     {0, 1, 0, 1},
+     {0, 1, 1, 1},
+     Values::kMayShift},
+    // A carriage return formed by noise in the list reply (byte 100, in P02)
+    // and in page 2 (byte 100, in P27).
+    {"noise that forms a carriage return, list reply",
+     {"listCr", Command::kBlockRead, "list", "list", 0, false},
+     {"cr100", "cr:100", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kMoved},
+    {"noise that forms a carriage return, page",
+     {"pageCr", Command::kBlockRead, "page", "page", 1, true},
+     {"cr100", "cr:100", nullptr, false},
+     {0, 1, 0},
+     {0, 1, 1},
+     Values::kMoved},
+};
+const std::size_t kMovedValueCaseCount = sizeof kMovedValueCases / sizeof kMovedValueCases[0];
+
 const MatrixRow* FindRow(const char* target, const char* fault) {
     const MatrixRow* wildcard = nullptr;
     for (const MatrixRow& row : kMatrix) {

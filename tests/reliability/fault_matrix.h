@@ -47,7 +47,9 @@ struct Outcome {
 // where the noise of a line that does not fall quiet can come before a list
 // reply: that reply is judged by its length alone, so it then loses its last
 // lines, and every later value moves up.
-enum class Values { kExact, kMayShift };
+// kMoved: the read succeeds with values in other slots, every time: a line
+// fault the driver cannot tell from the translator's own bytes.
+enum class Values { kExact, kMayShift, kMoved };
 
 struct MatrixRow {
     const char* target;
@@ -56,6 +58,21 @@ struct MatrixRow {
     Outcome xl;
     Values values = Values::kExact;
 };
+
+// A way a successful block read could carry values in other slots, as a
+// fixed fault of the simulator on a block read: the target names the
+// telegram kind and the count, the fault the rule.
+struct MovedValueCase {
+    const char* mechanism;
+    Target target;
+    Fault fault;
+    Outcome yorkTalk;
+    Outcome xl;
+    Values values;
+};
+
+extern const MovedValueCase kMovedValueCases[];
+extern const std::size_t kMovedValueCaseCount;
 
 extern const Target kTargets[];
 extern const std::size_t kTargetCount;

@@ -211,6 +211,8 @@ std::vector<std::string> CheckCell(const Target& target, const CellRun& run, con
             check(values == "untouched", "a failed read touched the host's values");
         } else if (run.judged == Values::kExact) {
             check(values == "same", "slots differ from those read without a fault (slot:got/reference):" + values);
+        } else if (run.judged == Values::kMoved) {
+            check(values != "same", "every value in its own slot, where this line fault moves them");
         }
     }
     return failures;
@@ -297,6 +299,79 @@ TEST_P(FaultMatrix, EveryFaultOnBothTranslatorKinds) {
                                " passed=" + std::to_string(passed) + " max_ms=" + std::to_string(maxMs) + " wall_ms=" +
                                std::to_string(wallMs) + " fd_before=" + std::to_string(descriptorsBefore) +
                                " fd_after=" + std::to_string(descriptorsAfter));
+}
+
+// Each way a successful read could carry values in other slots, on both
+// translator kinds, each cell beside a reference read without a fault.
+TEST(MatrixMovedValues, EachMechanismOnBothTranslatorKinds) {
+    ASSERT_NE(Driver().lumMain, nullptr) << Driver().error;
+    WorkDirectory directory("reliability");
+    ASSERT_TRUE(directory.Ready());
+    ASSERT_TRUE(WriteInitFile(kStationOfKind[kYorkTalk], kYorkTalk));
+    ASSERT_TRUE(WriteInitFile(kStationOfKind[kXl], kXl));
+
+    static const Target kReferenceTarget{"reference", Command::kBlockRead, "list", "list", 0, false};
+    static const Fault kNoFault{"none", nullptr, nullptr, false};
+    std::vector<CellRun> runs;
+    std::vector<const Target*> targets;
+    std::vector<const MovedValueCase*> cases;
+    for (int kind : {kYorkTalk, kXl}) {
+        CellRun reference;
+        reference.fault = &kNoFault;
+        reference.kind = kind;
+        reference.expected = kind == kXl ? Outcome{0, 1, 1} : Outcome{0, 1, 0};
+        runs.push_back(reference);
+        targets.push_back(&kReferenceTarget);
+        cases.push_back(nullptr);
+        for (std::size_t i = 0; i < kMovedValueCaseCount; ++i) {
+            const MovedValueCase& c = kMovedValueCases[i];
+            CellRun run;
+            run.fault = &c.fault;
+            run.kind = kind;
+            run.expected = kind == kXl ? c.xl : c.yorkTalk;
+            run.judged = c.values;
+            runs.push_back(run);
+            targets.push_back(&c.target);
+            cases.push_back(&c);
+        }
+    }
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            threads.emplace_back(RunCell, std::cref(*targets[i]), static_cast<int>(i), std::ref(runs[i]));
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    const float* reference[2] = {nullptr, nullptr};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (cases[i] == nullptr && runs[i].result == 0) reference[runs[i].kind] = runs[i].values;
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (cases[i] == nullptr) continue;
+        const CellRun& run = runs[i];
+        const std::vector<std::string> failures = CheckCell(*targets[i], run, reference[run.kind]);
+        std::string message;
+        for (const std::string& failure : failures) message += "  " + failure + "\n";
+        EXPECT_TRUE(failures.empty()) << cases[i]->mechanism << " ("
+                                      << SimulatorFaults(*targets[i], *run.fault, run.kind)[0] << ") kind " << run.kind
+                                      << ":\n"
+                                      << message << "last lines of its log:\n"
+                                      << run.log;
+        std::string moved = DifferingSlots(run, reference[run.kind]);
+        std::string slots;
+        for (std::size_t at = 0; moved != "same" && moved != "untouched" && at < moved.size(); ++at) {
+            if (moved[at] != ' ') continue;
+            const std::size_t colon = moved.find(':', at);
+            if (colon != std::string::npos) slots += (slots.empty() ? "" : ",") + moved.substr(at + 1, colon - at - 1);
+        }
+        WriteSummary("moved-cell", "target=" + std::string(targets[i]->name) +
+                                       " rule=" + SimulatorFaults(*targets[i], *run.fault, run.kind)[0] +
+                                       " kind=" + std::to_string(run.kind) + " rc=" + std::to_string(run.result) +
+                                       " expected=" + ExpectedResult(run.expected) +
+                                       " values=" + ValuesWord(*targets[i], run, reference) +
+                                       " slots=" + (slots.empty() ? "-" : slots) + " ms=" + std::to_string(run.ms) +
+                                       " ok=" + (failures.empty() ? "1" : "0"));
+    }
 }
 
 std::vector<std::size_t> TargetIndices() {

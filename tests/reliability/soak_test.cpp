@@ -77,15 +77,31 @@ std::uint64_t SoakSeed() {
 }
 
 // Random fault rules for one simulator run. Faults that change when bytes
-// arrive (delay, gap, babble) can put a late reply or noise before a reply
-// that is judged by its length alone; runs without them must read the
-// unit's exact values whenever a read succeeds.
+// arrive (delay, gap, a reply split by a pause, babble) can bring a reply
+// after its read gave up, or noise before the next one. Whatever the faults,
+// a read that succeeds must deliver the unit's exact values, slot by slot.
+// With VOREV_SOAK_TIMING=1 every rule is such a timing fault. Delays and
+// pauses stay below three read time-outs: the driver waits out a reply that
+// comes within two time-outs after its read gave up. A translator later than
+// that on every telegram can still move values (a host must catch that).
+
 struct RunFaults {
     std::vector<std::string> rules;
     bool timing = false;
 };
 
-RunFaults RandomFaults(std::mt19937_64& random, int kind) {
+std::string RandomTimingFault(std::mt19937_64& random) {
+    auto pick = [&random](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+    switch (pick(5)) {
+        case 0: return ":delay:" + std::to_string(pick(2) == 0 ? 30 : 400);
+        case 1: return ":delay:" + std::to_string(150 + 50 * pick(8));  // up to 500 ms
+        case 2: return ":gap:1";
+        case 3: return ":split:" + std::to_string(100 + 50 * pick(8));  // up to 450 ms
+        default: return ":babble:" + std::to_string(200 + 100 * pick(30));
+    }
+}
+
+RunFaults RandomFaults(std::mt19937_64& random, int kind, bool timingOnly) {
     static const char* const kYorkTalkKinds[] = {"access", "list", "page", "setpoint", "switch", "close", "logoff"};
     static const char* const kXlKinds[] = {"logon", "password", "open",   "linkpass", "list",
                                            "page",  "setpoint", "switch", "close",    "logoff"};
@@ -94,27 +110,36 @@ RunFaults RandomFaults(std::mt19937_64& random, int kind) {
     const int count = 1 + pick(3);  // 1 to 3 rules
     for (int i = 0; i < count; ++i) {
         std::string rule = kind == kXl ? kXlKinds[pick(10)] : kYorkTalkKinds[pick(7)];
-        switch (pick(12)) {
-            case 0: rule += ":silent"; break;
-            case 1: rule += ":short:" + std::to_string(1 + pick(5)); break;
-            case 2: rule += ":letter"; break;
-            case 3: rule += ":zero"; break;
-            case 4: rule += ":extra:" + std::to_string(1 + pick(20)); break;
-            case 5:
-                rule += ":delay:" + std::to_string(pick(2) == 0 ? 30 : 400);
-                faults.timing = true;
-                break;
-            case 6:
-                rule += ":gap:1";
-                faults.timing = true;
-                break;
-            case 7:
-                rule += ":babble:" + std::to_string(200 + 100 * pick(30));
-                faults.timing = true;
-                break;
-            case 8: rule += ":hangup:reopen"; break;
-            case 9: rule += pick(3) == 0 ? ":hangup:exit" : ":short"; break;
-            default: rule += ":silent"; break;
+        if (timingOnly) {
+            rule += RandomTimingFault(random);
+            faults.timing = true;
+        } else {
+            switch (pick(13)) {
+                case 0: rule += ":silent"; break;
+                case 1: rule += ":short:" + std::to_string(1 + pick(5)); break;
+                case 2: rule += ":letter"; break;
+                case 3: rule += ":zero"; break;
+                case 4: rule += ":extra:" + std::to_string(1 + pick(20)); break;
+                case 5:
+                    rule += ":delay:" + std::to_string(pick(2) == 0 ? 30 : 400);
+                    faults.timing = true;
+                    break;
+                case 6:
+                    rule += ":gap:1";
+                    faults.timing = true;
+                    break;
+                case 7:
+                    rule += ":babble:" + std::to_string(200 + 100 * pick(30));
+                    faults.timing = true;
+                    break;
+                case 8: rule += ":hangup:reopen"; break;
+                case 9: rule += pick(3) == 0 ? ":hangup:exit" : ":short"; break;
+                case 10:
+                    rule += ":split:" + std::to_string(100 + 50 * pick(8));
+                    faults.timing = true;
+                    break;
+                default: rule += ":silent"; break;
+            }
         }
         switch (pick(3)) {
             case 0: rule += ":once"; break;
@@ -137,13 +162,17 @@ struct SoakCounts {
     int vanished = 0;
     int results[3] = {0, 0, 0};
     int exactReads = 0;
-    int shiftedReads = 0;
+    int movedReads = 0;
+    int faultyReads = 0;  // reads in runs with fault rules
+    int timingReads = 0;  // of them, in runs with timing faults
     std::int64_t maxCallMs = 0;
 };
 
 class Soak {
   public:
-    Soak(int kind, std::uint64_t seed) : kind_(kind), random_(seed) { station_.number = 1; }
+    Soak(int kind, std::uint64_t seed, bool timingOnly) : kind_(kind), random_(seed), timingOnly_(timingOnly) {
+        station_.number = 1;
+    }
 
     // Runs `operations` host requests over simulator runs of random length
     // and random faults.
@@ -151,7 +180,7 @@ class Soak {
         start_ = std::chrono::steady_clock::now();
         for (int run = 0; counts_.operations < operations; ++run) {
             // The first run has no faults: its first read is the reference.
-            const RunFaults faults = run == 0 ? RunFaults{} : RandomFaults(random_, kind_);
+            const RunFaults faults = run == 0 ? RunFaults{} : RandomFaults(random_, kind_, timingOnly_);
             counts_.faultRules += static_cast<int>(faults.rules.size());
             ++counts_.runs;
             {
@@ -236,6 +265,8 @@ class Soak {
             float values[LUM_VALUES_PER_BLOCK];
             std::fill(std::begin(values), std::end(values), kSentinel);
             ++counts_.reads;
+            if (!faults.rules.empty()) ++counts_.faultyReads;
+            if (faults.timing) ++counts_.timingReads;
             result = Call([&] { return BlockRead(station_, kReadUnit, values); }, Command::kBlockRead);
             CheckValues(result, values, faults, run);
         } else if (choice < 78) {
@@ -276,18 +307,24 @@ class Soak {
             reference_.assign(values, values + LUM_VALUES_PER_BLOCK);
             return;
         }
-        const bool exact = std::memcmp(values, reference_.data(), sizeof(float) * LUM_VALUES_PER_BLOCK) == 0;
-        if (exact) {
+        // The unit's values never change: a slot whose value differs from
+        // the reference holds another slot's value, or none.
+        std::string moved;
+        for (int slot = 0; slot < LUM_VALUES_PER_BLOCK; ++slot) {
+            if (std::memcmp(&values[slot], &reference_[static_cast<std::size_t>(slot)], sizeof(float)) == 0) continue;
+            moved += " " + std::to_string(slot) + ":" + std::to_string(values[slot]) + "/" +
+                     std::to_string(reference_[static_cast<std::size_t>(slot)]);
+        }
+        if (moved.empty()) {
             ++counts_.exactReads;
-        } else {
-            ++counts_.shiftedReads;
+            return;
         }
-        if (!faults.timing) {
-            std::string rules;
-            for (const std::string& rule : faults.rules) rules += " " + rule;
-            EXPECT_TRUE(exact) << "a read succeeded with other values under" << rules << "\n"
-                               << RecentLinesOfThisThread();
-        }
+        ++counts_.movedReads;
+        std::string rules;
+        for (const std::string& rule : faults.rules) rules += " " + rule;
+        ADD_FAILURE() << "a read succeeded with values in other slots (slot:got/own):" << moved << "\nunder" << rules
+                      << " (run " << run << ")\n"
+                      << RecentLinesOfThisThread();
     }
 
     void SampleUsage(int run) {
@@ -307,6 +344,7 @@ class Soak {
     Station station_;
     SoakCounts counts_;
     std::vector<float> reference_;
+    bool timingOnly_;
     int failureStreak_ = 0;
     int baseDescriptors_ = 0;
     int maxDescriptors_ = 0;
@@ -330,7 +368,8 @@ TEST_P(SoakRun, RandomFaultsLeaveNoDescriptorMemoryOrHang) {
     ASSERT_TRUE(directory.Ready());
     ASSERT_TRUE(WriteInitFile(1, kind));
 
-    Soak soak(kind, seed);
+    const bool timingOnly = EnvInt("VOREV_SOAK_TIMING", 0) != 0;
+    Soak soak(kind, seed, timingOnly);
     soak.Run(operations);
     const SoakCounts& c = soak.Counts();
     EXPECT_LE(soak.DescriptorGrowth(), 0) << OpenDescriptorList();
@@ -344,9 +383,10 @@ TEST_P(SoakRun, RandomFaultsLeaveNoDescriptorMemoryOrHang) {
                     " recoveries=" + std::to_string(c.recoveries) + " vanished=" + std::to_string(c.vanished) +
                     " rc0=" + std::to_string(c.results[0]) + " rc1=" + std::to_string(c.results[1]) +
                     " rc2=" + std::to_string(c.results[2]) + " exact_reads=" + std::to_string(c.exactReads) +
-                    " shifted_reads=" + std::to_string(c.shiftedReads) + " max_call_ms=" + std::to_string(c.maxCallMs) +
-                    " fd_growth=" + std::to_string(soak.DescriptorGrowth()) +
-                    " rss_growth_kib=" + std::to_string(soak.RssGrowthKib()) +
+                    " moved_reads=" + std::to_string(c.movedReads) + " faulty_reads=" + std::to_string(c.faultyReads) +
+                    " timing_reads=" + std::to_string(c.timingReads) + " timing_only=" + (timingOnly ? "1" : "0") +
+                    " max_call_ms=" + std::to_string(c.maxCallMs) + " fd_growth=" +
+                    std::to_string(soak.DescriptorGrowth()) + " rss_growth_kib=" + std::to_string(soak.RssGrowthKib()) +
                     " log_lines=" + std::to_string(LoggedLineCount()) + " wall_ms=" + std::to_string(soak.WallMs()) +
                     " failed=" + (::testing::Test::HasFailure() ? "1" : "0"));
 }

@@ -13,9 +13,10 @@ struct FaultName {
 };
 
 constexpr FaultName faultNames[] = {
-    {FaultType::silent, "silent", 0},  {FaultType::shortReply, "short", 1},  {FaultType::wrongLetter, "letter", 0},
-    {FaultType::zeroByte, "zero", -1}, {FaultType::extraBytes, "extra", 8},  {FaultType::delay, "delay", 1000},
-    {FaultType::gap, "gap", 50},       {FaultType::babble, "babble", 10000}, {FaultType::hangup, "hangup", 0},
+    {FaultType::silent, "silent", 0},  {FaultType::shortReply, "short", 1},   {FaultType::wrongLetter, "letter", 0},
+    {FaultType::zeroByte, "zero", -1}, {FaultType::extraBytes, "extra", 8},   {FaultType::delay, "delay", 1000},
+    {FaultType::gap, "gap", 50},       {FaultType::babble, "babble", 10000},  {FaultType::hangup, "hangup", 0},
+    {FaultType::noise, "noise", 40},   {FaultType::carriageReturn, "cr", -1}, {FaultType::split, "split", 1000},
 };
 
 // Bounds every fault argument: an hour of delay, a megabyte of bytes.
@@ -121,6 +122,14 @@ void Apply(const FaultRule& rule, ReplyPlan& plan) {
         case FaultType::delay: plan.delayMs += arg; break;
         case FaultType::gap: plan.gapMs = arg; break;
         case FaultType::babble: plan.babbleMs = arg; break;
+        case FaultType::noise: bytes.insert(0, static_cast<std::size_t>(arg), noiseByte); break;
+        case FaultType::carriageReturn:
+            if (!bytes.empty()) {
+                const std::size_t at = arg < 0 ? bytes.size() / 2 : static_cast<std::size_t>(arg);
+                if (at < bytes.size()) bytes[at] = '\r';
+            }
+            break;
+        case FaultType::split: plan.splitMs = arg; break;
         case FaultType::hangup:
             bytes.clear();
             plan.hangup = rule.reopen ? Hangup::reopen : Hangup::exit;

@@ -14,15 +14,18 @@
 namespace translator_sim {
 
 enum class FaultType {
-    silent,       // no reply at all
-    shortReply,   // ARG bytes fewer (default 1)
-    wrongLetter,  // first byte replaced by another letter
-    zeroByte,     // a zero byte at offset ARG (default: the middle) instead of the byte there
-    extraBytes,   // ARG bytes (default 8) of "+" after the reply
-    delay,        // wait ARG ms (default 1000) before the reply
-    gap,          // wait ARG ms (default 50) between the bytes of the reply
-    babble,       // after the reply, keep sending "~" until the next telegram or ARG ms (default 10000)
-    hangup,       // instead of replying, drop the line; ARG "reopen" opens it again, otherwise exit
+    silent,          // no reply at all
+    shortReply,      // ARG bytes fewer (default 1)
+    wrongLetter,     // first byte replaced by another letter
+    zeroByte,        // a zero byte at offset ARG (default: the middle) instead of the byte there
+    extraBytes,      // ARG bytes (default 8) of "+" after the reply
+    delay,           // wait ARG ms (default 1000) before the reply
+    gap,             // wait ARG ms (default 50) between the bytes of the reply
+    babble,          // after the reply, keep sending "~" until the next telegram or ARG ms (default 10000)
+    hangup,          // instead of replying, drop the line; ARG "reopen" opens it again, otherwise exit
+    noise,           // ARG bytes (default 40) of "~" before the reply
+    carriageReturn,  // a carriage return at offset ARG (default: the middle) instead of the byte there
+    split,           // the reply in two halves, ARG ms (default 1000) between them
 };
 
 struct FaultRule {
@@ -56,12 +59,14 @@ struct ReplyPlan {
     long delayMs = 0;
     long gapMs = 0;
     long babbleMs = 0;  // 0: the line falls quiet after the reply
+    long splitMs = 0;   // a pause this long after the first half of the bytes
     Hangup hangup = Hangup::none;
     std::vector<std::string> applied;  // the rules that fired
 };
 
 inline constexpr char extraByte = '+';
 inline constexpr char babbleByte = '~';
+inline constexpr char noiseByte = '~';
 
 // Applies every rule that matches the telegram's kind, in the order given,
 // and counts the match in each rule.

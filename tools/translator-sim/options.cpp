@@ -239,6 +239,11 @@ Faults (repeatable, applied in the order given):
             gap[:MS]        wait MS ms between the bytes (default 50)
             babble[:MS]     after the reply keep sending "~" until the next
                             telegram arrives or MS ms pass (default 10000)
+            noise[:N]       N bytes "~" before the reply (default 40)
+            cr[:POS]        a carriage return in place of the byte at POS
+                            (default: the middle)
+            split[:MS]      pause MS ms after the first half of the reply
+                            (default 1000)
             hangup[:exit|:reopen]
                             drop the line instead of replying, and log off.
                             exit (default): close it and end the simulator.

@@ -211,9 +211,26 @@ void HandleTelegram(Session& s, const std::string& telegram) {
         return;
     }
     std::size_t written = 0;
-    const WriteResult result =
-        WritePaced(s.line, plan.bytes, Pacing{s.options.line.baud, plan.gapMs, s.options.line.delivery}, stallMs,
-                   s.stopFd, written);
+    WriteResult result = WriteResult::written;
+    const Pacing pacing{s.options.line.baud, plan.gapMs, s.options.line.delivery};
+    if (plan.splitMs > 0 && plan.bytes.size() > 1) {
+        const std::string_view bytes(plan.bytes);
+        const std::size_t half = bytes.size() / 2;
+        result = WritePaced(s.line, bytes.substr(0, half), pacing, stallMs, s.stopFd, written);
+        if (result == WriteResult::written) {
+            RecordNote(s.transcript,
+                       "pause of " + std::to_string(plan.splitMs) + " ms after " + std::to_string(half) + " bytes");
+            if (!WaitUntil(Clock::now() + std::chrono::milliseconds(plan.splitMs), s.stopFd)) {
+                result = WriteResult::stopped;
+            } else {
+                std::size_t rest = 0;
+                result = WritePaced(s.line, bytes.substr(half), pacing, stallMs, s.stopFd, rest);
+                written += rest;
+            }
+        }
+    } else {
+        result = WritePaced(s.line, plan.bytes, pacing, stallMs, s.stopFd, written);
+    }
     if (written > 0 || plan.bytes.empty()) {
         RecordBytes(s.transcript, "DCE", std::string_view(plan.bytes).substr(0, written));
     }

@@ -99,6 +99,10 @@ TEST(FaultPlans, ChangeTheBytesOnTheLine) {
     zeroAt3[3] = '\0';
     std::string zeroInMiddle = reply;
     zeroInMiddle[16] = '\0';
+    std::string crAt3 = reply;
+    crAt3[3] = '\r';
+    std::string crInMiddle = reply;
+    crInMiddle[16] = '\r';
     const Case cases[] = {
         {"switch:silent", ""},
         {"switch:short", reply.substr(0, 32)},
@@ -110,6 +114,11 @@ TEST(FaultPlans, ChangeTheBytesOnTheLine) {
         {"switch:zero:33", reply},
         {"switch:extra:4", reply + "++++"},
         {"switch:hangup", ""},
+        {"switch:noise:3", "~~~" + reply},
+        {"switch:noise", std::string(40, '~') + reply},
+        {"switch:cr:3", crAt3},
+        {"switch:cr", crInMiddle},
+        {"switch:cr:33", reply},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -123,12 +132,14 @@ TEST(FaultPlans, ChangeTheBytesOnTheLine) {
 }
 
 TEST(FaultPlans, CarryTimingAndHangupWithTheReply) {
-    std::vector<FaultRule> rules = Rules({"list:delay:300", "list:gap:7", "list:babble:900", "page:hangup:reopen"});
+    std::vector<FaultRule> rules =
+        Rules({"list:delay:300", "list:gap:7", "list:babble:900", "list:split:450", "page:hangup:reopen"});
     const ReplyPlan list = PlanReply(rules, TelegramKind::list, "abc");
     EXPECT_EQ(list.bytes, "abc");
     EXPECT_EQ(list.delayMs, 300);
     EXPECT_EQ(list.gapMs, 7);
     EXPECT_EQ(list.babbleMs, 900);
+    EXPECT_EQ(list.splitMs, 450);
     EXPECT_EQ(list.hangup, Hangup::none);
     const ReplyPlan page = PlanReply(rules, TelegramKind::page, "abc");
     EXPECT_EQ(page.hangup, Hangup::reopen);
