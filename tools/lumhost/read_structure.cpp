@@ -1,6 +1,7 @@
 #include "read_structure.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 namespace lumhost {
@@ -29,6 +30,13 @@ int SlotOf(const PageStructure& structure, int point) {
         if (structure[static_cast<std::size_t>(slot)] == point) return slot;
     }
     return -1;
+}
+
+// "P07", "P38": as the monitor line names its point.
+std::string PointName(int point) {
+    char name[16];
+    std::snprintf(name, sizeof name, "P%02d", point);
+    return name;
 }
 
 // "12", "12-80", "3, 5, 12-80".
@@ -61,8 +69,8 @@ std::string PageFault(const PageStructure& structure, const SlotLabels& labels, 
         if (point <= previous) {
             slots.push_back(slot);
             if (fault.empty()) {
-                fault = "P" + std::to_string(point) + " in slot " + std::to_string(slot) + " comes after P" +
-                        std::to_string(previous) + " in slot " + std::to_string(previousSlot);
+                fault = PointName(point) + " in slot " + std::to_string(slot) + " comes after " + PointName(previous) +
+                        " in slot " + std::to_string(previousSlot);
             }
         }
         previous = point;
@@ -85,11 +93,11 @@ std::string Moves(const PageStructure& structure, const PageStructure& reference
         if (!moved) continue;
         slots.push_back(slot);
         if (!first.empty()) continue;
-        first = "P" + std::to_string(point) + " in slot " + std::to_string(slot);
+        first = PointName(point) + " in slot " + std::to_string(slot);
         if (belongs >= 0) {
             first += ", which " + std::string(where) + " in slot " + std::to_string(belongs);
         } else if (held != kNoPoint) {
-            first += ", where " + std::string(where) + " P" + std::to_string(held);
+            first += ", where " + std::string(where) + " " + PointName(held);
         } else {
             first += ", beyond the last slot of a well-formed page";
         }
@@ -102,7 +110,7 @@ StructureCheck Moved(std::vector<int> slots, const std::string& first) {
     check.moved = true;
     check.slots = std::move(slots);
     check.message = "monitor lines moved in slot" + std::string(check.slots.size() == 1 ? " " : "s ") +
-                    SlotList(check.slots) + " (" + first + "): a late or repeated reply; values withheld";
+                    SlotList(check.slots) + " (" + first + "): values withheld";
     return check;
 }
 
