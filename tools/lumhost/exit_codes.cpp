@@ -8,6 +8,7 @@ const char* OutcomeName(Outcome outcome) {
         case Outcome::kRefused: return "refused";
         case Outcome::kLineFailure: return "line_failure";
         case Outcome::kDeviceFailure: return "device_failure";
+        case Outcome::kMoved: return "moved";
     }
     return "unknown";
 }
@@ -18,6 +19,7 @@ int ExitCodeFor(Outcome outcome) {
         case Outcome::kRefused: return kExitRefused;
         case Outcome::kLineFailure: return kExitLineFailure;
         case Outcome::kDeviceFailure: return kExitDeviceFailure;
+        case Outcome::kMoved: return kExitLineFailure;
     }
     return kExitLineFailure;
 }

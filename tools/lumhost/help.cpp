@@ -69,7 +69,8 @@ const char kOverview[] = LUMHOST_NAME
     "  0   done\n"
     "  1   refused: the driver refused the address, point or value; nothing was sent\n"
     "  2   line failure: the translator did not answer as it should (cable, baud,\n"
-    "      translator kind, unit number, read time-out)\n"
+    "      translator kind, unit number, read time-out), or a read's monitor lines\n"
+    "      moved (status moved: its values are left out)\n"
     "  3   device failure: the device could not be opened or closed, or its name\n"
     "      does not fit the driver's 11 characters. When it does not open, the\n"
     "      message says why: no such device, permission denied, busy (and who\n"
@@ -150,20 +151,23 @@ const char kOverview[] = LUMHOST_NAME
     "                       driver counts in 10 ms units, so MS is rounded up to them;\n"       \
     "                       0 does not wait\n" SIMULATE_OPTIONS
 
-#define FORMAT_OPTIONS                                                                         \
-    "output:\n"                                                                                \
-    "  --format F           table (default), csv, json (one object a line) or influx\n"        \
-    "                       (InfluxDB line protocol: measurement chiller, tags address,\n"     \
-    "                       station, unit; fields status, result, read_seconds and the\n"      \
-    "                       values; ns time stamp). Every record carries its status: ok,\n"    \
-    "                       refused, line_failure or device_failure. Slots the monitor text\n" \
-    "                       gives no value are '-' in a table, empty in csv, null in json\n"   \
-    "                       and left out of influx. Records go to standard output, flushed\n"  \
-    "                       one by one; messages go to standard error.\n"                      \
-    "  --fields points|slots csv and influx name a value by the point number of its\n"         \
-    "                       monitor line, p01-p99 (default: \"P38 LCHW SETPOINT\" is p38),\n"  \
-    "                       or by its slot, v00-v82 (that line fills slot 41: v41)\n"          \
-    "  -q, --quiet          standard error gets one line per failed read and nothing\n"        \
+#define FORMAT_OPTIONS                                                                        \
+    "output:\n"                                                                               \
+    "  --format F           table (default), csv, json (one object a line) or influx\n"       \
+    "                       (InfluxDB line protocol: measurement chiller, tags address,\n"    \
+    "                       station, unit; fields status, result, read_seconds and the\n"     \
+    "                       values; ns time stamp). Every record carries its status: ok,\n"   \
+    "                       refused, line_failure, device_failure or moved (the read's\n"     \
+    "                       monitor lines stand in other slots than the unit's earlier\n"     \
+    "                       reads or a well-formed page put them: its values are left\n"      \
+    "                       out, its message names the slots). Slots the monitor text\n"      \
+    "                       gives no value are '-' in a table, empty in csv, null in json\n"  \
+    "                       and left out of influx. Records go to standard output, flushed\n" \
+    "                       one by one; messages go to standard error.\n"                     \
+    "  --fields points|slots csv and influx name a value by the point number of its\n"        \
+    "                       monitor line, p01-p99 (default: \"P38 LCHW SETPOINT\" is p38),\n" \
+    "                       or by its slot, v00-v82 (that line fills slot 41: v41)\n"         \
+    "  -q, --quiet          standard error gets one line per failed read and nothing\n"       \
     "                       else on the way (for unattended loggers)\n"
 
 const char kInfo[] = "usage: " LUMHOST_NAME
@@ -210,7 +214,8 @@ const char kRead[] = "usage: " LUMHOST_NAME
                      "station on one device, M101 M201 M301) are read in turn, one record each.\n"
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
                      "\n"
-                     "exit status: 0 read, 1 address refused, 2 line failure, 3 device failure\n"
+                     "exit status: 0 read, 1 address refused, 2 line failure or moved lines, 3\n"
+                     "device failure\n"
                      "(see " LUMHOST_NAME
                      " --help).\n"
                      "\n"
@@ -248,7 +253,7 @@ const char kPoll[] = "usage: " LUMHOST_NAME
                      "\n" LINE_OPTIONS "\n" STATION_OPTIONS "\n" FORMAT_OPTIONS
                      "\n"
                      "exit status: 0 when every read succeeded, else the code of the last failed\n"
-                     "one (2 line failure, 3 device failure); 1 address refused.\n"
+                     "one (2 line failure or moved lines, 3 device failure); 1 address refused.\n"
                      "\n"
                      "examples:\n"
                      "  " LUMHOST_NAME " poll M101 --device " LUMHOST_DEVICE_EXAMPLE

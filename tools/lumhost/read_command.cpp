@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "poll_stats.h"
 #include "program_name.h"
+#include "read_structure.h"
 #include "session.h"
 #include "station_io.h"
 
@@ -95,6 +96,7 @@ struct Target {
     ParsedTag tag;
     ReadRecord previous;
     bool havePrevious = false;
+    UnitStructure structure;  // where the unit's monitor lines stand
 };
 
 // The device across the rounds of reads.
@@ -139,15 +141,16 @@ std::string PrepareLine(HostSession& session, LineState& line, const Options& op
 }
 
 // Reads one address, or records why the device could not be read.
-ReadRecord ReadTarget(HostSession& session, const Target& target, const std::string& unavailable,
-                      const Options& options) {
+ReadRecord ReadTarget(HostSession& session, Target& target, const std::string& unavailable, const Options& options) {
     if (unavailable.empty()) {
-        if (!options.quiet) return ReadBlock(session, target.tag, target.address);
-        // One line per failed read: the driver's log and the hints stay unshown.
-        MuteMessages(true);
+        // Quiet: one line per failed read, the driver's log and the hints stay unshown.
+        if (options.quiet) MuteMessages(true);
         ReadRecord record = ReadBlock(session, target.tag, target.address);
-        MuteMessages(false);
-        if (record.outcome != Outcome::kOk) Message(record.message);
+        if (options.quiet) MuteMessages(false);
+        WithholdMovedValues(record, target.structure);
+        if (record.outcome == Outcome::kMoved || (options.quiet && record.outcome != Outcome::kOk)) {
+            Message(record.message);
+        }
         return record;
     }
     ReadRecord record = FailureRecord(session, target.tag, target.address, Outcome::kDeviceFailure, unavailable);
@@ -240,6 +243,7 @@ int RunRead(const Options& options) {
             const ReadRecord record = ReadTarget(session, target, unavailable, options);
             const bool ok = record.outcome == Outcome::kOk;
             CountRead(stats, ok, record.seconds);
+            if (record.outcome == Outcome::kMoved) CountMoved(stats);
             if (!WriteRecord(writer, record, polling && target.havePrevious ? &target.previous : nullptr)) {
                 outputFailed = true;
                 break;
@@ -250,7 +254,10 @@ int RunRead(const Options& options) {
                 target.havePrevious = true;
             } else {
                 lastFailure = ExitCodeFor(record.outcome);
-                if (line.open && unavailable.empty() && ++line.consecutiveFailures % kFailuresBeforeRecovery == 0) {
+                // A read whose lines moved came over a working line: no reason to reopen it.
+                const bool lineFailed = record.outcome != Outcome::kMoved;
+                if (lineFailed && line.open && unavailable.empty() &&
+                    ++line.consecutiveFailures % kFailuresBeforeRecovery == 0) {
                     line.recover = true;
                 }
             }

@@ -198,6 +198,41 @@ assert records[1]["time_ns"] > records[0]["time_ns"]'
   no_progress_without_terminal "poll"
   ;;
 
+moved)
+  # A list reply late beyond the read time-out lands ahead of the reply to the
+  # retry, which then stands where page 1 belongs: the driver's read succeeds
+  # with its lines one or more slots off. Whether the retry's reply comes
+  # before or after the driver clears its input is a matter of timing on the
+  # host, so up to four tries.
+  for try in 1 2 3 4; do
+    run "$lumhost" poll M101 --simulate --sim-option=--fault=list:delay:1500:once --count 2 --interval 0.2 \
+      --format json
+    grep -q '"status":"moved"' out.txt && break
+    # A try without a moved read reads every value in its own slot.
+    expect_status 0 "poll under a late list reply, try $try, no read moved"
+    check_json_lines "poll under a late list reply, try $try" '
+assert all(r["status"] == "ok" and abs(r["values"][1] - 44.2) < 1e-4 and r["values"][41] == 44.0 for r in records)'
+  done
+  expect_status 2 "poll with a moved read"
+  [ "$(lines out.txt)" -eq 2 ] || fail "poll with a moved read: $(lines out.txt) records, expected 2"
+  check_json_lines "poll with a moved read" '
+assert [r["status"] for r in records] == ["moved", "ok"], [r["status"] for r in records]
+moved = records[0]
+assert moved["result"] == 0 and moved["values"] is None and moved["labels"] is None
+assert moved["message"].startswith("reading M101: monitor lines moved in slot"), moved["message"]
+assert abs(records[1]["values"][1] - 44.2) < 1e-4 and records[1]["values"][41] == 44.0'
+  expect_err "reading M101: monitor lines moved in slots? [0-9]" "the moved slots on standard error"
+  expect_err "poll M101: 2 reads, 1 failed \(50\.0 %; 1 moved\)" "poll counts the moved read"
+
+  # Pages that change length from list to list, bytes delivered in USB
+  # frames, values changing: never moved.
+  run "$lumhost" poll M0101 --simulate 1 --sim-option=--vary-pages --sim-option=--delivery=usb:2 --count 4 \
+    --interval 0.2 --format csv
+  expect_status 0 "poll of varying pages"
+  [ "$(grep -c ',ok,0,' out.txt)" -eq 4 ] || fail "varying pages: not 4 ok records: $(cut -c1-80 out.txt)"
+  expect_err "poll M0101: 4 reads, 0 failed \(0\.0 %\)" "varying pages: no read moved"
+  ;;
+
 stdin-influx)
   # Telegraf execd's STDIN signal: one sample per input line, end at EOF.
   rm -f vorEV01.int  # written afresh: the test shows that --simulate 1 writes it

@@ -221,6 +221,9 @@ TEST(PollStats, Text) {
     CountRead(stats, false, 4.0);
     CountRead(stats, true, 1.0);
     EXPECT_EQ(StatsText(stats), "3 reads, 1 failed (33.3 %), mean read time 2.000 s, longest 4.000 s");
+    CountRead(stats, false, 2.0);
+    CountMoved(stats);
+    EXPECT_EQ(StatsText(stats), "4 reads, 2 failed (50.0 %; 1 moved), mean read time 2.000 s, longest 4.000 s");
 }
 
 }  // namespace
