@@ -199,20 +199,10 @@ assert records[1]["time_ns"] > records[0]["time_ns"]'
   ;;
 
 moved)
-  # A list reply late beyond the read time-out lands ahead of the reply to the
-  # retry, which then stands where page 1 belongs: the driver's read succeeds
-  # with its lines one or more slots off. Whether the retry's reply comes
-  # before or after the driver clears its input is a matter of timing on the
-  # host, so up to four tries.
-  for try in 1 2 3 4; do
-    run "$lumhost" poll M101 --simulate --sim-option=--fault=list:delay:1500:once --count 2 --interval 0.2 \
-      --format json
-    grep -q '"status":"moved"' out.txt && break
-    # A try without a moved read reads every value in its own slot.
-    expect_status 0 "poll under a late list reply, try $try, no read moved"
-    check_json_lines "poll under a late list reply, try $try" '
-assert all(r["status"] == "ok" and abs(r["values"][1] - 44.2) < 1e-4 and r["values"][41] == 44.0 for r in records)'
-  done
+  # Thirty bytes of noise ahead of the list reply push its tail into the
+  # pages: the driver's read succeeds with the lines one or more slots off,
+  # which only the host can see, against the unit's page structure.
+  run "$lumhost" poll M101 --simulate --sim-option=--fault=list:noise:30:once --count 2 --interval 0.2 --format json
   expect_status 2 "poll with a moved read"
   [ "$(lines out.txt)" -eq 2 ] || fail "poll with a moved read: $(lines out.txt) records, expected 2"
   check_json_lines "poll with a moved read" '
