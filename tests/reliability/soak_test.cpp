@@ -21,6 +21,7 @@
 // without WarmStart's two 3 s pauses (the vanish test runs the real one).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -206,8 +207,9 @@ class Soak {
                 }
                 simulator.Stop();
             }
-            // Between runs nothing of the simulator is left; the station's
-            // device (dead now) is open: the same count every time.
+            // Between runs nothing of the simulator is left. The station's
+            // device (dead now) is open, unless the simulator exited for
+            // good: then the failed ReOpenCom left the station without one.
             SampleUsage(run);
         }
         Call([&] { return EndLum(station_); }, Command::kEndLum);
@@ -216,6 +218,10 @@ class Soak {
 
     const SoakCounts& Counts() const { return counts_; }
     int DescriptorGrowth() const { return maxDescriptors_ - baseDescriptors_; }
+    // What was open when the base was taken and when the most was.
+    std::string DescriptorLists() const {
+        return "at the base, " + baseDescriptorList_ + "at the most, " + maxDescriptorList_;
+    }
     long RssGrowthKib() const { return maxRssKib_ - baseRssKib_; }
     std::int64_t WallMs() const { return MsSince(start_); }
 
@@ -327,16 +333,29 @@ class Soak {
                       << RecentLinesOfThisThread();
     }
 
+    // Counts the descriptors besides the station's own device, so that a
+    // run whose simulator exited for good (the station closed) and a run
+    // with the device open compare alike; a descriptor kept after the
+    // station let its device go still counts.
     void SampleUsage(int run) {
-        const int descriptors = OpenDescriptorCount();
+        const int descriptors = OpenDescriptorCount() - (station_.context.port != 0 ? 1 : 0);
         const long rss = ResidentKib();
         if (run < kWarmUpRuns) {
             baseDescriptors_ = maxDescriptors_ = descriptors;
+            baseDescriptorList_ = maxDescriptorList_ = LabelledDescriptorList();
             baseRssKib_ = maxRssKib_ = rss;
             return;
         }
-        maxDescriptors_ = std::max(maxDescriptors_, descriptors);
+        if (descriptors > maxDescriptors_) {
+            maxDescriptors_ = descriptors;
+            maxDescriptorList_ = LabelledDescriptorList();
+        }
         maxRssKib_ = std::max(maxRssKib_, rss);
+    }
+
+    std::string LabelledDescriptorList() const {
+        return std::string("station device ") + (station_.context.port != 0 ? "open" : "closed") + ":\n" +
+               OpenDescriptorList();
     }
 
     int kind_;
@@ -348,6 +367,8 @@ class Soak {
     int failureStreak_ = 0;
     int baseDescriptors_ = 0;
     int maxDescriptors_ = 0;
+    std::string baseDescriptorList_;
+    std::string maxDescriptorList_;
     long baseRssKib_ = 0;
     long maxRssKib_ = 0;
     std::chrono::steady_clock::time_point start_;
@@ -372,7 +393,7 @@ TEST_P(SoakRun, RandomFaultsLeaveNoDescriptorMemoryOrHang) {
     Soak soak(kind, seed, timingOnly);
     soak.Run(operations);
     const SoakCounts& c = soak.Counts();
-    EXPECT_LE(soak.DescriptorGrowth(), 0) << OpenDescriptorList();
+    EXPECT_LE(soak.DescriptorGrowth(), 0) << soak.DescriptorLists() << "after EndLum:\n" << OpenDescriptorList();
     EXPECT_LT(soak.RssGrowthKib(), kRssGrowthLimitKib);
     EXPECT_GT(c.results[0], 0);
     WriteSummary(
