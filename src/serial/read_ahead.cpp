@@ -6,16 +6,28 @@
 namespace vorev {
 namespace {
 
-// How many bytes a one-byte read lets gather: up to the nearest length,
-// beyond what the device yielded since the last write, at which one of the
-// last replies ended; past the longest of them (or with none remembered),
-// kGatherOneByteReadBytes.
+// How many bytes a one-byte read lets gather. A reply tends to end where one
+// of the last replies ended, but pages change length from read to read (a
+// value printed with more digits, an alarm line): it gathers up to
+// kNearReplyEndBytes before the nearest such length beyond what the device
+// yielded since the last write, and within kNearReplyEndBytes of one (either
+// side) only kNearReplyEndStep bytes at a time, so a reply a little shorter or
+// longer than last time is seen at most a byte time late. Far past every
+// remembered length (or with none), kGatherOneByteReadBytes.
 std::uint32_t OneByteReadGather(const ReadAhead& ahead) {
     std::uint32_t nearest = 0;
+    bool justPassed = false;
     for (const std::uint32_t length : ahead.replyLengths) {
         if (length > ahead.sinceWrite && (nearest == 0 || length < nearest)) nearest = length;
+        if (length != 0 && length <= ahead.sinceWrite && ahead.sinceWrite - length < kNearReplyEndBytes) {
+            justPassed = true;
+        }
     }
-    return nearest != 0 ? nearest - ahead.sinceWrite : kGatherOneByteReadBytes;
+    const std::uint32_t toNearest = nearest != 0 ? nearest - ahead.sinceWrite : 0;
+    if (justPassed || (nearest != 0 && toNearest <= kNearReplyEndBytes)) {
+        return nearest != 0 && toNearest < kNearReplyEndStep ? toNearest : kNearReplyEndStep;
+    }
+    return nearest != 0 ? toNearest - kNearReplyEndBytes : kGatherOneByteReadBytes;
 }
 
 // Notes `count` bytes that the device has just yielded; `byArrival`: the

@@ -230,14 +230,19 @@ struct PagesCase {
 TEST(ReadThroughAhead, RepliesArriveWholeAndTheirEndIsSeenSoonWithFewWaits) {
     const std::vector<std::size_t> repeated{540, 610, 480, 540, 610, 480};
     const std::vector<std::size_t> varying{540, 547, 536, 552, 533, 549, 541};
+    const std::vector<std::size_t> jumping{540, 640, 480, 600, 500};
     const std::vector<std::size_t> lists{430, 430, 430};
     const std::vector<PagesCase> cases{
         // Byte by byte: a repeated length is gathered to its end in steps of
-        // 64 byte times; a new length is seen late by at most one gather.
-        {Mode::kByteByByte, 9600, repeated, true, false, 3, 1, 2 * 610 / 64 + 4},
-        {Mode::kByteByByte, 57600, repeated, true, false, 3, 1, 2 * 610 / 64 + 4},
-        {Mode::kByteByByte, 9600, repeated, true, true, 3, 1, 2 * 610 / 64 + 4},
-        {Mode::kByteByByte, 9600, varying, true, false, 1, vorev::kGatherMaxBytes, 2 * 552 / 12 + 4},
+        // 64 byte times and two bytes at a time near it; a length near one
+        // seen before is seen at most a byte time late; a length far from
+        // every one seen before, late by at most one gather.
+        {Mode::kByteByByte, 9600, repeated, true, false, 3, 1, 2 * 610 / 64 + 12},
+        {Mode::kByteByByte, 57600, repeated, true, false, 3, 1, 2 * 610 / 64 + 12},
+        {Mode::kByteByByte, 9600, repeated, true, true, 3, 1, 2 * 610 / 64 + 12},
+        {Mode::kByteByByte, 9600, varying, true, false, 1, 1, 2 * 552 / 12 + 4},
+        {Mode::kByteByByte, 19200, varying, true, true, 1, 1, 2 * 552 / 12 + 4},
+        {Mode::kByteByByte, 9600, jumping, true, false, 1, vorev::kGatherMaxBytes, 2 * 640 / 12 + 4},
         // Bursts and chunks: one wake-up per delivery, each end seen as it arrives.
         {Mode::kFifo16, 9600, repeated, true, false, 1, 0, 610 / 16 + 2},
         {Mode::kFifo16, 57600, varying, true, true, 1, 0, 552 / 16 + 2},
@@ -390,8 +395,15 @@ TEST(GatherFor, Table) {
         {"count read: the bytes are there", kNow, 1, 3, 0, kByte, 6, 10, 4, kNow + kS(1), 0},
         {"one byte, byte by byte: a few byte times", kNow, 1, 30, 0, kByte, 0, 1, 0, kNow + kS(1),
          kNow + vorev::kGatherOneByteReadBytes * kByte},
-        {"one byte: up to a remembered length", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1), kNow + 35 * kByte},
-        {"one byte: past every remembered length", kNow, 1, 80, 70, kByte, 0, 1, 0, kNow + kS(1),
+        {"one byte: up to 12 bytes before a remembered length", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1),
+         kNow + 23 * kByte},
+        {"one byte: 12 bytes before a remembered length, 2 at a time", kNow, 1, 58, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + 2 * kByte},
+        {"one byte: a byte before a remembered length", kNow, 1, 69, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + 1 * kByte},
+        {"one byte: just past a remembered length, 2 at a time", kNow, 1, 81, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + 2 * kByte},
+        {"one byte: far past every remembered length", kNow, 1, 82, 70, kByte, 0, 1, 0, kNow + kS(1),
          kNow + vorev::kGatherOneByteReadBytes * kByte},
         {"one byte, bursts: wait at once", kNow, 16, 30, 70, kByte, 0, 1, 0, kNow + kS(1), 0},
         {"32 ms cap on a fast line", kNow, 1, 3, 0, 100000, 0, 2000, 0, kNow + kS(1), kNow + 320 * 100000},
