@@ -384,6 +384,7 @@ TEST(GatherFor, Table) {
         std::uint64_t deadlineNs;
         std::uint64_t wake;  // 0: no sleep
         bool lastGatherShort = false;
+        std::uint32_t otherLength = 0;  // a second remembered length
     };
     const Case cases[] = {
         {"no input yet", 0, 1, 0, 0, kByte, 0, 10, 0, kNow + kS(1), 0},
@@ -395,16 +396,21 @@ TEST(GatherFor, Table) {
         {"count read: the bytes are there", kNow, 1, 3, 0, kByte, 6, 10, 4, kNow + kS(1), 0},
         {"one byte, byte by byte: a few byte times", kNow, 1, 30, 0, kByte, 0, 1, 0, kNow + kS(1),
          kNow + vorev::kGatherOneByteReadBytes * kByte},
-        {"one byte: up to 12 bytes before a remembered length", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1),
-         kNow + 23 * kByte},
-        {"one byte: 12 bytes before a remembered length, 2 at a time", kNow, 1, 58, 70, kByte, 0, 1, 0, kNow + kS(1),
-         kNow + 2 * kByte},
-        {"one byte: a byte before a remembered length", kNow, 1, 69, 70, kByte, 0, 1, 0, kNow + kS(1),
-         kNow + 1 * kByte},
-        {"one byte: just past a remembered length, 2 at a time", kNow, 1, 81, 70, kByte, 0, 1, 0, kNow + kS(1),
-         kNow + 2 * kByte},
-        {"one byte: far past every remembered length", kNow, 1, 82, 70, kByte, 0, 1, 0, kNow + kS(1),
+        {"one byte: up to a remembered length", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1), kNow + 35 * kByte},
+        {"one byte: past every remembered length", kNow, 1, 80, 70, kByte, 0, 1, 0, kNow + kS(1),
          kNow + vorev::kGatherOneByteReadBytes * kByte},
+        // Lengths 70 and 66: the replies vary by a few bytes.
+        {"varying: up to 12 bytes before a remembered length", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1),
+         kNow + 19 * kByte, false, 66},
+        {"varying: 12 bytes before a remembered length, 2 at a time", kNow, 1, 54, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + 2 * kByte, false, 66},
+        {"varying: a byte before a remembered length", kNow, 1, 69, 70, kByte, 0, 1, 0, kNow + kS(1), kNow + 1 * kByte,
+         false, 66},
+        {"varying: just past every remembered length, 2 at a time", kNow, 1, 81, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + 2 * kByte, false, 66},
+        {"varying: far past every remembered length", kNow, 1, 82, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + vorev::kGatherOneByteReadBytes * kByte, false, 66},
+        {"lengths far apart do not vary", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1), kNow + 35 * kByte, false, 200},
         {"one byte, bursts: wait at once", kNow, 16, 30, 70, kByte, 0, 1, 0, kNow + kS(1), 0},
         {"32 ms cap on a fast line", kNow, 1, 3, 0, 100000, 0, 2000, 0, kNow + kS(1), kNow + 320 * 100000},
         {"the last gather fell short: wait for arrival", kNow, 1, 3, 0, kByte, 0, 430, 4, kNow + kS(1), 0, true},
@@ -416,6 +422,7 @@ TEST(GatherFor, Table) {
         ahead.lastBurst = c.lastBurst;
         ahead.sinceWrite = c.sinceWrite;
         ahead.replyLengths[0] = c.rememberedLength;
+        ahead.replyLengths[1] = c.otherLength;
         ahead.lastGatherShort = c.lastGatherShort;
         EXPECT_EQ(vorev::GatherFor(ahead, c.byteNs, kNow, c.waiting, c.count, c.total, c.deadlineNs).wakeNs, c.wake);
     }
