@@ -234,14 +234,15 @@ TEST(ReadThroughAhead, RepliesArriveWholeAndTheirEndIsSeenSoonWithFewWaits) {
     const std::vector<std::size_t> lists{430, 430, 430};
     const std::vector<PagesCase> cases{
         // Byte by byte: a repeated length is gathered to its end in steps of
-        // 64 byte times and two bytes at a time near it; a length near one
-        // seen before is seen at most a byte time late; a length far from
-        // every one seen before, late by at most one gather.
-        {Mode::kByteByByte, 9600, repeated, true, false, 3, 1, 2 * 610 / 64 + 12},
-        {Mode::kByteByByte, 57600, repeated, true, false, 3, 1, 2 * 610 / 64 + 12},
-        {Mode::kByteByByte, 9600, repeated, true, true, 3, 1, 2 * 610 / 64 + 12},
-        {Mode::kByteByByte, 9600, varying, true, false, 1, 1, 2 * 552 / 12 + 4},
-        {Mode::kByteByByte, 19200, varying, true, true, 1, 1, 2 * 552 / 12 + 4},
+        // 64 byte times; a length far from every one seen before is seen late
+        // by at most one gather.
+        {Mode::kByteByByte, 9600, repeated, true, false, 3, 1, 2 * 610 / 64 + 4},
+        {Mode::kByteByByte, 57600, repeated, true, false, 3, 1, 2 * 610 / 64 + 4},
+        {Mode::kByteByByte, 9600, repeated, true, true, 3, 1, 2 * 610 / 64 + 4},
+        // Once two remembered lengths differ by a few bytes (from the third
+        // page on), each end near them is seen at most a byte time late.
+        {Mode::kByteByByte, 9600, varying, true, false, 2, 1, 2 * 552 / 12 + 4},
+        {Mode::kByteByByte, 19200, varying, true, true, 2, 1, 2 * 552 / 12 + 4},
         {Mode::kByteByByte, 9600, jumping, true, false, 1, vorev::kGatherMaxBytes, 2 * 640 / 12 + 4},
         // Bursts and chunks: one wake-up per delivery, each end seen as it arrives.
         {Mode::kFifo16, 9600, repeated, true, false, 1, 0, 610 / 16 + 2},
