@@ -319,7 +319,10 @@ write_results() {
     echo "gathers up to the lengths at which the device's last replies ended (the pages repeat their"
     echo "lengths), at most 64 byte times or 32 ms at a time, or 12 byte times past them. A repeated"
     echo "page then costs a handful of wake-ups and is seen at its last byte; a page shorter than every"
-    echo "remembered length is seen late by the difference (at most one such gather)."
+    echo "remembered length is seen late by the difference (at most one such gather). When the last"
+    echo "replies' lengths differ by a few bytes (pages whose values change digits), a page read stops"
+    echo "12 bytes short of each remembered length and steps two bytes at a time within 12 bytes of one,"
+    echo "so a page a little shorter or longer than before is seen at most a byte time late."
     for section in "$sections"/*.md; do
       [ -e "$section" ] || continue
       echo

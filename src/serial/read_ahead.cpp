@@ -6,16 +6,43 @@
 namespace vorev {
 namespace {
 
+// True when two of the last replies ended within kNearReplyEndBytes of each
+// other at different lengths: the device's replies change length from read
+// to read (a value printed with more digits, an alarm line).
+bool ReplyLengthsVary(const ReadAhead& ahead) {
+    for (std::size_t i = 0; i < kRememberedReplies; ++i) {
+        const std::uint32_t a = ahead.replyLengths[i];
+        for (std::size_t j = i + 1; j < kRememberedReplies && a != 0; ++j) {
+            const std::uint32_t b = ahead.replyLengths[j];
+            if (b != 0 && a != b && (a > b ? a - b : b - a) <= kNearReplyEndBytes) return true;
+        }
+    }
+    return false;
+}
+
 // How many bytes a one-byte read lets gather: up to the nearest length,
 // beyond what the device yielded since the last write, at which one of the
 // last replies ended; past the longest of them (or with none remembered),
-// kGatherOneByteReadBytes.
+// kGatherOneByteReadBytes. When those lengths vary, a reply may end a few
+// bytes before or after any of them: the gather then stops
+// kNearReplyEndBytes short of the nearest, and within kNearReplyEndBytes of
+// one (either side) takes kNearReplyEndStep bytes at a time, so such a reply
+// is seen at most a byte time late.
 std::uint32_t OneByteReadGather(const ReadAhead& ahead) {
     std::uint32_t nearest = 0;
+    bool justPassed = false;
     for (const std::uint32_t length : ahead.replyLengths) {
         if (length > ahead.sinceWrite && (nearest == 0 || length < nearest)) nearest = length;
+        if (length != 0 && length <= ahead.sinceWrite && ahead.sinceWrite - length < kNearReplyEndBytes) {
+            justPassed = true;
+        }
     }
-    return nearest != 0 ? nearest - ahead.sinceWrite : kGatherOneByteReadBytes;
+    const std::uint32_t toNearest = nearest != 0 ? nearest - ahead.sinceWrite : 0;
+    if (!ReplyLengthsVary(ahead)) return nearest != 0 ? toNearest : kGatherOneByteReadBytes;
+    if (justPassed || (nearest != 0 && toNearest <= kNearReplyEndBytes)) {
+        return nearest != 0 && toNearest < kNearReplyEndStep ? toNearest : kNearReplyEndStep;
+    }
+    return nearest != 0 ? toNearest - kNearReplyEndBytes : kGatherOneByteReadBytes;
 }
 
 // Notes `count` bytes that the device has just yielded; `byArrival`: the

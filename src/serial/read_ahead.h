@@ -28,8 +28,11 @@
 // - a read of one byte on a line that delivers byte by byte gathers up to the
 //   next length at which one of the device's last replies ended (the
 //   translator's pages repeat their lengths), or where none ended further on,
-//   a few byte times; a reply ending elsewhere is seen late by at most one
-//   such gather;
+//   a few byte times; when those lengths differ by a few bytes (pages whose
+//   values change digits), it stops a few bytes short of the next one and
+//   near any of them gathers two bytes at a time; a reply ending near a
+//   length seen before is seen late by at most a byte time, one ending
+//   elsewhere by at most one gather;
 // - a gather that ends with fewer bytes than it slept for (a line that hands
 //   over bursts, or paused) is followed by a wait for input: a second sleep,
 //   measured from a later instant, could end after the bytes it waits for;
@@ -51,6 +54,11 @@ constexpr std::uint64_t kNsPerByteAtOneBaud = std::uint64_t{10} * 1000000000u;
 // Bytes a one-byte read gathers on a byte-by-byte line past every remembered
 // reply length (or with none remembered).
 constexpr std::uint32_t kGatherOneByteReadBytes = 12;
+// When the last replies' lengths differ by at most this many bytes, a
+// one-byte read on a byte-by-byte line gathers only kNearReplyEndStep bytes
+// at a time within this many bytes of any of them (either side).
+constexpr std::uint32_t kNearReplyEndBytes = 12;
+constexpr std::uint32_t kNearReplyEndStep = 2;
 // One gather lasts at most 64 byte times, or 32 ms on faster lines.
 constexpr std::uint32_t kGatherMaxBytes = 64;
 constexpr std::uint64_t kGatherMaxNs = std::uint64_t{32} * 1000000u;

@@ -230,14 +230,20 @@ struct PagesCase {
 TEST(ReadThroughAhead, RepliesArriveWholeAndTheirEndIsSeenSoonWithFewWaits) {
     const std::vector<std::size_t> repeated{540, 610, 480, 540, 610, 480};
     const std::vector<std::size_t> varying{540, 547, 536, 552, 533, 549, 541};
+    const std::vector<std::size_t> jumping{540, 640, 480, 600, 500};
     const std::vector<std::size_t> lists{430, 430, 430};
     const std::vector<PagesCase> cases{
         // Byte by byte: a repeated length is gathered to its end in steps of
-        // 64 byte times; a new length is seen late by at most one gather.
+        // 64 byte times; a length far from every one seen before is seen late
+        // by at most one gather.
         {Mode::kByteByByte, 9600, repeated, true, false, 3, 1, 2 * 610 / 64 + 4},
         {Mode::kByteByByte, 57600, repeated, true, false, 3, 1, 2 * 610 / 64 + 4},
         {Mode::kByteByByte, 9600, repeated, true, true, 3, 1, 2 * 610 / 64 + 4},
-        {Mode::kByteByByte, 9600, varying, true, false, 1, vorev::kGatherMaxBytes, 2 * 552 / 12 + 4},
+        // Once two remembered lengths differ by a few bytes (from the third
+        // page on), each end near them is seen at most a byte time late.
+        {Mode::kByteByByte, 9600, varying, true, false, 2, 1, 2 * 552 / 12 + 4},
+        {Mode::kByteByByte, 19200, varying, true, true, 2, 1, 2 * 552 / 12 + 4},
+        {Mode::kByteByByte, 9600, jumping, true, false, 1, vorev::kGatherMaxBytes, 2 * 640 / 12 + 4},
         // Bursts and chunks: one wake-up per delivery, each end seen as it arrives.
         {Mode::kFifo16, 9600, repeated, true, false, 1, 0, 610 / 16 + 2},
         {Mode::kFifo16, 57600, varying, true, true, 1, 0, 552 / 16 + 2},
@@ -379,6 +385,7 @@ TEST(GatherFor, Table) {
         std::uint64_t deadlineNs;
         std::uint64_t wake;  // 0: no sleep
         bool lastGatherShort = false;
+        std::uint32_t otherLength = 0;  // a second remembered length
     };
     const Case cases[] = {
         {"no input yet", 0, 1, 0, 0, kByte, 0, 10, 0, kNow + kS(1), 0},
@@ -393,6 +400,18 @@ TEST(GatherFor, Table) {
         {"one byte: up to a remembered length", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1), kNow + 35 * kByte},
         {"one byte: past every remembered length", kNow, 1, 80, 70, kByte, 0, 1, 0, kNow + kS(1),
          kNow + vorev::kGatherOneByteReadBytes * kByte},
+        // Lengths 70 and 66: the replies vary by a few bytes.
+        {"varying: up to 12 bytes before a remembered length", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1),
+         kNow + 19 * kByte, false, 66},
+        {"varying: 12 bytes before a remembered length, 2 at a time", kNow, 1, 54, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + 2 * kByte, false, 66},
+        {"varying: a byte before a remembered length", kNow, 1, 69, 70, kByte, 0, 1, 0, kNow + kS(1), kNow + 1 * kByte,
+         false, 66},
+        {"varying: just past every remembered length, 2 at a time", kNow, 1, 81, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + 2 * kByte, false, 66},
+        {"varying: far past every remembered length", kNow, 1, 82, 70, kByte, 0, 1, 0, kNow + kS(1),
+         kNow + vorev::kGatherOneByteReadBytes * kByte, false, 66},
+        {"lengths far apart do not vary", kNow, 1, 30, 70, kByte, 5, 1, 0, kNow + kS(1), kNow + 35 * kByte, false, 200},
         {"one byte, bursts: wait at once", kNow, 16, 30, 70, kByte, 0, 1, 0, kNow + kS(1), 0},
         {"32 ms cap on a fast line", kNow, 1, 3, 0, 100000, 0, 2000, 0, kNow + kS(1), kNow + 320 * 100000},
         {"the last gather fell short: wait for arrival", kNow, 1, 3, 0, kByte, 0, 430, 4, kNow + kS(1), 0, true},
@@ -404,6 +423,7 @@ TEST(GatherFor, Table) {
         ahead.lastBurst = c.lastBurst;
         ahead.sinceWrite = c.sinceWrite;
         ahead.replyLengths[0] = c.rememberedLength;
+        ahead.replyLengths[1] = c.otherLength;
         ahead.lastGatherShort = c.lastGatherShort;
         EXPECT_EQ(vorev::GatherFor(ahead, c.byteNs, kNow, c.waiting, c.count, c.total, c.deadlineNs).wakeNs, c.wake);
     }
