@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,11 @@ constexpr std::uint8_t kIllegalFunction = 0x01;
 constexpr std::uint8_t kIllegalAddress = 0x02;
 constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr std::uint8_t kTargetFailed = 0x0B;
+
+struct ClientThread {
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
 
 struct Server {
     const GatewayConfig* config = nullptr;
@@ -275,8 +281,17 @@ bool ServeModbus(const GatewayConfig& config, std::vector<std::unique_ptr<Statio
         return false;
     }
     lumhost::Message("Modbus TCP on " + config.listenHost + ":" + std::to_string(config.listenPort));
-    std::vector<std::thread> threads;
+    std::list<ClientThread> threads;
     while (!stop) {
+        // Joins the threads of clients that have gone.
+        for (auto it = threads.begin(); it != threads.end();) {
+            if (it->done) {
+                it->thread.join();
+                it = threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
         pollfd ready{listener, POLLIN, 0};
         if (poll(&ready, 1, kAcceptPollMs) <= 0) continue;
         const int socket = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
@@ -288,7 +303,11 @@ bool ServeModbus(const GatewayConfig& config, std::vector<std::unique_ptr<Statio
         }
         ++server.clients;
         server.clientSockets.push_back(socket);
-        threads.emplace_back([&server, socket] { ServeClient(server, socket); });
+        ClientThread& client = threads.emplace_back();
+        client.thread = std::thread([&server, socket, &client] {
+            ServeClient(server, socket);
+            client.done = true;
+        });
     }
     close(listener);
     {
@@ -296,7 +315,7 @@ bool ServeModbus(const GatewayConfig& config, std::vector<std::unique_ptr<Statio
         const std::lock_guard<std::mutex> guard(server.clientsLock);
         for (int socket : server.clientSockets) shutdown(socket, SHUT_RDWR);
     }
-    for (std::thread& thread : threads) thread.join();
+    for (ClientThread& client : threads) client.thread.join();
     return true;
 }
 
