@@ -137,12 +137,12 @@ void RefuseQueuedWrites(StationRuntime& station) {
 
 void RunStation(StationRuntime& station, double pollSeconds, const std::atomic<bool>& stop) {
     lumhost::HostSession& session = station.session;
+    lumhost::SetThreadMessageTag("station " + std::to_string(station.config.number));
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pollSeconds));
     bool open = lumhost::OpenLine(session) == lumhost::kExitDone;
     int failedOpens = 0;
     int failuresInRow = 0;
-    const std::string name = "station " + std::to_string(station.config.number);
-    if (open) lumhost::Message(name + ": " + session.device + " open");
+    if (open) lumhost::Message(session.device + " open");
     Clock::time_point next = Clock::now();
     while (!stop) {
         if (!WaitServing(station, next, stop, open)) break;
@@ -150,7 +150,7 @@ void RunStation(StationRuntime& station, double pollSeconds, const std::atomic<b
         if (!open && failedOpens > 0) {
             std::string why;
             open = lumhost::RetryOpenLine(session, why);
-            if (!open) lumhost::Message(name + ": " + why);
+            if (!open) lumhost::Message(why);
         }
         if (!open) {
             ++failedOpens;
@@ -177,7 +177,24 @@ void RunStation(StationRuntime& station, double pollSeconds, const std::atomic<b
         next = started + interval;
     }
     RefuseQueuedWrites(station);
-    if (lumhost::EndStation(session) == lumhost::kExitDone) lumhost::Message(name + ": ended");
+    if (lumhost::EndStation(session) == lumhost::kExitDone) lumhost::Message("ended");
+}
+
+// The init file, ColdStart without a device, and each unit's block tag.
+bool PrepareUnits(StationRuntime& station, const lumhost::Options& options) {
+    if (lumhost::BeginStation(options, station.session) != lumhost::kExitDone) return false;
+    for (const UnitConfig& unit : station.config.units) {
+        const std::string address = BlockAddress(station.session.translator, unit.unit);
+        const lumhost::ParsedTag tag = lumhost::ParseTag(station.session, LUM_BLOCK_PARSE, address);
+        if (tag.result != LUM_DONE) {
+            lumhost::Message("the driver refused " + address + " as a block tag");
+            return false;
+        }
+        station.blockAddresses.push_back(address);
+        station.blockTags.push_back(tag);
+        station.units.push_back(EmptySnapshot());
+    }
+    return true;
 }
 
 }  // namespace
@@ -198,20 +215,10 @@ std::string ContactAddress(int translator, int unit, int index) {
 
 bool PrepareStation(const GatewayConfig& config, StationRuntime& station) {
     const lumhost::Options options = StationOptions(config, station.config);
-    if (lumhost::BeginStation(options, station.session) != lumhost::kExitDone) return false;
-    for (const UnitConfig& unit : station.config.units) {
-        const std::string address = BlockAddress(station.session.translator, unit.unit);
-        lumhost::ParsedTag tag = lumhost::ParseTag(station.session, LUM_BLOCK_PARSE, address);
-        if (tag.result != LUM_DONE) {
-            lumhost::Message("station " + std::to_string(station.config.number) + ": the driver refused " + address +
-                             " as a block tag");
-            return false;
-        }
-        station.blockAddresses.push_back(address);
-        station.blockTags.push_back(tag);
-        station.units.push_back(EmptySnapshot());
-    }
-    return true;
+    lumhost::SetThreadMessageTag("station " + std::to_string(station.config.number));
+    const bool prepared = PrepareUnits(station, options);
+    lumhost::SetThreadMessageTag(std::string());
+    return prepared;
 }
 
 void StartStation(StationRuntime& station, double pollSeconds, const std::atomic<bool>& stop) {

@@ -175,7 +175,7 @@ def case_values(folder):
         fail("unit id 99 answered")
     status = gateway.stop()
     log = gateway.log()
-    if status != 0 or "station 1: ended" not in log or "station 2: ended" not in log:
+    if status != 0 or "station 1: ended" not in log or "station 2: ended" not in log or "station 1: /dev/" not in log:
         fail(f"SIGTERM: status {status}, log:\n{log}")
     for name in ("york.log", "xl.log"):
         if telegrams(folder, name)[-1] != "logoff\\r":
