@@ -70,8 +70,7 @@ const char* OutcomeText(WriteOutcome outcome) {
 
 // A write of one point, checked against the configuration before it is queued.
 // Returns 0 when done, else the exception code.
-std::uint8_t WritePoint(const Server& server, const UnitRoute& route, const std::string& client, bool setpoint,
-                        int index, float value) {
+std::uint8_t WritePoint(const UnitRoute& route, const std::string& client, bool setpoint, int index, float value) {
     const std::string point = setpoint ? SetpointName(index) : ContactName(index);
     const std::string what = "write from " + client + " to unit id " + std::to_string(route.config->modbusId) + " " +
                              point + " = " + lumhost::FloatText(value) + ": ";
@@ -93,7 +92,6 @@ std::uint8_t WritePoint(const Server& server, const UnitRoute& route, const std:
     const WriteOutcome outcome =
         SubmitWrite(*route.station, route.unit, setpoint, index, value, WriteWaitMs(route.station->config));
     lumhost::Message(what + OutcomeText(outcome));
-    (void)server;
     if (outcome == WriteOutcome::kDone) return 0;
     return outcome == WriteOutcome::kRefused ? kIllegalValue : kTargetFailed;
 }
@@ -105,19 +103,19 @@ std::uint8_t WriteHolding(const Server& server, const UnitRoute& route, const st
     if (address % 2 != 0 || count % 2 != 0) return kIllegalValue;
     for (int i = 0; i < count; i += 2) {
         const float value = GetFloat(registers + i, server.config->wordOrder);
-        const std::uint8_t failed = WritePoint(server, route, client, true, (address + i) / 2, value);
+        const std::uint8_t failed = WritePoint(route, client, true, (address + i) / 2, value);
         if (failed != 0) return failed;
     }
     return 0;
 }
 
-std::uint8_t WriteCoils(const Server& server, const UnitRoute& route, const std::string& client, int address,
+std::uint8_t WriteCoils(const UnitRoute& route, const std::string& client, int address,
                         const std::vector<bool>& states) {
     const int coils = route.station->config.translator == 1 ? 1 : kCoils;
     if (address < 0 || address + static_cast<int>(states.size()) > coils) return kIllegalAddress;
     for (std::size_t i = 0; i < states.size(); ++i) {
         const std::uint8_t failed =
-            WritePoint(server, route, client, false, address + static_cast<int>(i), states[i] ? 1.0f : 0.0f);
+            WritePoint(route, client, false, address + static_cast<int>(i), states[i] ? 1.0f : 0.0f);
         if (failed != 0) return failed;
     }
     return 0;
@@ -166,7 +164,7 @@ void Answer(Server& server, modbus_t* context, const std::uint8_t* request, int 
             if (state != 0xFF00 && state != 0x0000) {
                 failed = kIllegalValue;
             } else {
-                failed = WriteCoils(server, route, client, Word(data), {state == 0xFF00});
+                failed = WriteCoils(route, client, Word(data), {state == 0xFF00});
             }
             break;
         }
@@ -180,7 +178,7 @@ void Answer(Server& server, modbus_t* context, const std::uint8_t* request, int 
             }
             std::vector<bool> states;
             for (int i = 0; i < count; ++i) states.push_back(((data[5 + i / 8] >> (i % 8)) & 1) != 0);
-            failed = WriteCoils(server, route, client, address, states);
+            failed = WriteCoils(route, client, address, states);
             break;
         }
         case MODBUS_FC_WRITE_SINGLE_REGISTER: {
