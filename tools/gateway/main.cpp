@@ -63,10 +63,10 @@ int Run(const gateway::GatewayConfig& config) {
         }
     }
     InstallStopSignals();
-    for (auto& station : stations) StartStation(*station, config.pollSeconds, g_stop);
+    for (const auto& station : stations) StartStation(*station, config.pollSeconds, g_stop);
     const bool served = ServeModbus(config, stations, g_stop);
     g_stop = true;
-    for (auto& station : stations) JoinStation(*station);
+    for (const auto& station : stations) JoinStation(*station);
     lumhost::Message("every station ended");
     return served ? kExitOk : kExitStart;
 }

@@ -39,7 +39,7 @@ std::array<std::uint16_t, kInputRegisters> InputRegisters(const UnitSnapshot& un
                                                           std::int64_t nowNs) {
     std::array<std::uint16_t, kInputRegisters> registers{};
     for (int slot = 0; slot < LUM_VALUES_PER_BLOCK; ++slot) {
-        PutFloat(unit.values[static_cast<std::size_t>(slot)], order, &registers[static_cast<std::size_t>(2 * slot)]);
+        PutFloat(unit.values[static_cast<std::size_t>(slot)], order, &registers[2 * static_cast<std::size_t>(slot)]);
     }
     registers[kStatusCode] = static_cast<std::uint16_t>(unit.status);
     const float since = unit.lastGoodNs == 0 ? std::numeric_limits<float>::quiet_NaN()
@@ -55,7 +55,7 @@ std::array<std::uint16_t, kInputRegisters> InputRegisters(const UnitSnapshot& un
 std::array<std::uint16_t, kHoldingRegisters> HoldingRegisters(const UnitSnapshot& unit, WordOrder order) {
     std::array<std::uint16_t, kHoldingRegisters> registers{};
     for (int i = 0; i < kSetpoints; ++i) {
-        PutFloat(unit.setpoints[static_cast<std::size_t>(i)], order, &registers[static_cast<std::size_t>(2 * i)]);
+        PutFloat(unit.setpoints[static_cast<std::size_t>(i)], order, &registers[2 * static_cast<std::size_t>(i)]);
     }
     return registers;
 }

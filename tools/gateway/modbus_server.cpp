@@ -176,8 +176,9 @@ void Answer(Server& server, modbus_t* context, const std::uint8_t* request, int 
                 failed = kIllegalValue;
                 break;
             }
-            std::vector<bool> states;
-            for (int i = 0; i < count; ++i) states.push_back(((data[5 + i / 8] >> (i % 8)) & 1) != 0);
+            std::vector<bool> states(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                states[static_cast<std::size_t>(i)] = ((data[5 + i / 8] >> (i % 8)) & 1) != 0;
             failed = WriteCoils(route, client, address, states);
             break;
         }
@@ -194,8 +195,8 @@ void Answer(Server& server, modbus_t* context, const std::uint8_t* request, int 
                 failed = kIllegalValue;
                 break;
             }
-            std::vector<std::uint16_t> registers;
-            for (int i = 0; i < count; ++i) registers.push_back(Word(data + 5 + 2 * i));
+            std::vector<std::uint16_t> registers(static_cast<std::size_t>(count));
+            for (std::size_t i = 0; i < registers.size(); ++i) registers[i] = Word(data + 5 + 2 * i);
             failed = WriteHolding(server, route, client, address, registers.data(), count);
             break;
         }
