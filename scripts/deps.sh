@@ -6,4 +6,5 @@ source "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh"
 
 install_packages deps cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang-tidy cppcheck \
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libcli11-dev nlohmann-json3-dev libtomlplusplus-dev \
-  help2man pkg-config man-db dpkg-dev lintian ser2net socat
+  help2man pkg-config man-db dpkg-dev lintian ser2net socat \
+  libmodbus-dev python3-pymodbus python3-serial-asyncio

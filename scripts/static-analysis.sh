@@ -171,7 +171,7 @@ step "cppcheck driver"
 if cppcheck_tree src include src; then pass "cppcheck driver"; else fail "cppcheck driver"; fi
 
 step "cppcheck tools"
-if cppcheck_tree tools include tools/lumhost tools/translator-sim; then pass "cppcheck tools"; else fail "cppcheck tools"; fi
+if cppcheck_tree tools include tools/host tools/lumhost tools/gateway tools/translator-sim; then pass "cppcheck tools"; else fail "cppcheck tools"; fi
 
 # --- format strings -----------------------------------------------------------
 

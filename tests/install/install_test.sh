@@ -69,6 +69,9 @@ check_layout() {  # check_layout DIR WHAT
   expect_file "$dir/share/man/man1/translator-sim.1.gz" "$2"
   expect_file "$dir/share/doc/vorev/README.md" "$2"
   expect_file "$dir/share/doc/vorev/translator-sim-scenario.toml" "$2"
+  expect_file "$dir/bin/vorev-gateway" "$2"
+  expect_file "$dir/share/doc/vorev/gateway-example.toml" "$2"
+  expect_file "$dir/lib/systemd/system/vorev-gateway.service" "$2"
   local real
   real=$(readlink -f "$dir/$libdir/libvorev.so")
   case "$real" in

@@ -18,10 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// After this many failed reads in a row the device is reopened and the
-// translator logged on afresh: a translator that was power-cycled has
-// forgotten the logon the station still counts on.
-constexpr int kFailuresBeforeRecovery = 3;
 constexpr unsigned kSleepSliceMs = 100;
 constexpr std::size_t kInputChunk = 256;
 
@@ -47,41 +43,11 @@ Wait WaitForInputLine() {
     }
 }
 
-// CloseCom, ReOpenCom and WarmStart: a fresh device and a fresh logon.
-// ReOpenCom's result: LUM_DONE, or why the device cannot be opened again.
-std::int32_t RecoverStation(HostSession& session) {
-    Message(std::to_string(kFailuresBeforeRecovery) + " failed reads in a row: reopening " + session.device +
-            " and logging on afresh");
-    CallDriver(session.station, LUM_CLOSE_COM, nullptr, "CloseCom");
-    const CallResult reopened = CallDriver(session.station, LUM_REOPEN_COM, nullptr, "ReOpenCom " + session.device);
-    if (reopened.result != LUM_DONE) {
-        ShowFailedCallLog("ReOpenCom");
-        return reopened.result;
-    }
-    // cppcheck takes the braced initialiser for a statement that casts and drops a value.
-    // cppcheck-suppress constStatement
-    WarmStartParams warm{static_cast<std::uint16_t>(session.station.number)};
-    CallDriver(session.station, LUM_WARM_START, &warm, "WarmStart: closing the link, logging off");
-    return LUM_DONE;
-}
-
 std::string BlockTagRefusal(const HostSession& session, const std::string& address) {
     return "the driver refused " + address + " as a block tag on a " + TranslatorName(session.translator) +
            ": read and poll take a monitor address of point 1, M101 (YORK TALK comms TRANSLATOR) or M0101 "
            "(TRANSLATOR XL); see " +
            ProgramName() + " parse " + address;
-}
-
-// Waits between attempts while the device cannot be used: the interval,
-// doubled after each failed attempt up to a minute (or the interval when it
-// is longer), so that a missing adapter does not flood the log.
-constexpr double kLongestBackOffSeconds = 60.0;
-
-Clock::duration BackOff(double intervalSeconds, int failedAttempts) {
-    double seconds = intervalSeconds;
-    const double longest = std::max(intervalSeconds, kLongestBackOffSeconds);
-    for (int i = 1; i < failedAttempts && seconds < longest; ++i) seconds *= 2.0;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::min(seconds, longest)));
 }
 
 std::string RetryText(Clock::duration wait) {

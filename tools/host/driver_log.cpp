@@ -1,5 +1,6 @@
 #include "driver_log.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
@@ -12,8 +13,10 @@ namespace {
 constexpr std::size_t kKeptLines = 64;
 constexpr char kSendNotice[] = "VOREV: SendStr() sending...";
 
+// Each thread that calls the driver keeps its own call's lines: the driver
+// logs on the thread of the call, so a host with a thread per station sees
+// only its station's lines.
 struct CallLog {
-    int verbosity = 0;
     std::deque<DriverLogLine> lines;  // outside the trace, at most kKeptLines
     int telegrams = 0;
     TelegramTrace trace;
@@ -21,7 +24,8 @@ struct CallLog {
 
 // std::deque's default constructor may allocate; a tool that cannot get a few
 // hundred bytes before main could not run anyway.
-CallLog g_log;  // NOLINT(cert-err58-cpp)
+thread_local CallLog g_log;  // NOLINT(cert-err58-cpp)
+std::atomic<int> g_verbosity{0};
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -29,9 +33,9 @@ bool StartsWith(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-void SetLogVerbosity(int verbosity) { g_log.verbosity = verbosity; }
+void SetLogVerbosity(int verbosity) { g_verbosity = verbosity; }
 
-int LogVerbosity() { return g_log.verbosity; }
+int LogVerbosity() { return g_verbosity; }
 
 void BeginCallLog() {
     g_log.lines.clear();
@@ -75,7 +79,8 @@ void TakeDriverLogLine(int level, const char* text) {
         g_log.lines.push_back(DriverLogLine{level, line});
         if (g_log.lines.size() > kKeptLines) g_log.lines.pop_front();
     }
-    if (g_log.verbosity >= 2 || (g_log.verbosity == 1 && !trace)) ConsoleLine(ShownLogLine(level, line));
+    const int verbosity = g_verbosity;
+    if (verbosity >= 2 || (verbosity == 1 && !trace)) ConsoleLine(ShownLogLine(level, line));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "station_io.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "console.h"
@@ -11,6 +12,7 @@
 namespace lumhost {
 namespace {
 
+constexpr double kLongestBackOffSeconds = 60.0;
 constexpr std::int32_t kBlockCount = 84;       // the count BlockParse requires of a block tag
 constexpr std::size_t kWriteReplyLength = 36;  // the longest reply the driver reads for a write
 
@@ -123,6 +125,30 @@ Outcome WritePoint(HostSession& session, const ParsedTag& tag, const std::string
     const std::string shown = contact ? (value != 0.0f ? "on" : "off") : FloatText(value);
     Message(WriteFailureText(cause, SettingsOf(session), shown, address));
     return Outcome::kLineFailure;
+}
+
+std::int32_t RecoverStation(HostSession& session) {
+    Message(std::to_string(kFailuresBeforeRecovery) + " failed reads in a row: reopening " + session.device +
+            " and logging on afresh");
+    CallDriver(session.station, LUM_CLOSE_COM, nullptr, "CloseCom");
+    const CallResult reopened = CallDriver(session.station, LUM_REOPEN_COM, nullptr, "ReOpenCom " + session.device);
+    if (reopened.result != LUM_DONE) {
+        ShowFailedCallLog("ReOpenCom");
+        return reopened.result;
+    }
+    // cppcheck takes the braced initialiser for a statement that casts and drops a value.
+    // cppcheck-suppress constStatement
+    WarmStartParams warm{static_cast<std::uint16_t>(session.station.number)};
+    CallDriver(session.station, LUM_WARM_START, &warm, "WarmStart: closing the link, logging off");
+    return LUM_DONE;
+}
+
+std::chrono::steady_clock::duration BackOff(double intervalSeconds, int failedAttempts) {
+    double seconds = intervalSeconds;
+    const double longest = std::max(intervalSeconds, kLongestBackOffSeconds);
+    for (int i = 1; i < failedAttempts && seconds < longest; ++i) seconds *= 2.0;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::min(seconds, longest)));
 }
 
 }  // namespace lumhost

@@ -23,6 +23,9 @@ void MuteMessages(bool muted);
 
 // "NAME: text" on standard error, NAME as the program was started.
 void Message(const std::string& text);
+// Messages of the calling thread name `tag` after the program name
+// ("NAME: station 2: text"); empty: none.
+void SetThreadMessageTag(const std::string& tag);
 // A line on standard error as it stands (the progress line is cleared first).
 void ConsoleLine(const std::string& text);
 

@@ -118,7 +118,17 @@ void CommandEnded() {
 
 void EnableProgress(bool enabled) { g_progress.enabled = enabled; }
 
-void Message(const std::string& text) { ConsoleLine(ProgramName() + ": " + text); }
+namespace {
+// What every message of this thread names after the program: a gateway's
+// station thread names its station.
+thread_local std::string t_messageTag;  // NOLINT(cert-err58-cpp)
+}  // namespace
+
+void SetThreadMessageTag(const std::string& tag) { t_messageTag = tag; }
+
+void Message(const std::string& text) {
+    ConsoleLine(ProgramName() + ": " + (t_messageTag.empty() ? std::string() : t_messageTag + ": ") + text);
+}
 
 void MuteMessages(bool muted) {
     LockConsole();
