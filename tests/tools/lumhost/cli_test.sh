@@ -555,8 +555,9 @@ endings)
   expect_status 130 "write interrupted during ColdStart"
   expect_err "^lumhost: interrupted before C109 was written: nothing was sent$" "write interrupted during ColdStart"
   grep -q 'f01s01p09e' sim.log && fail "write interrupted during ColdStart: the write telegram went out"
-  # Ctrl-C while the write telegram waits for its answer: the write went out.
-  "$lumhost" write C109 45 --simulate --sim-option=--fault=setpoint:delay:2000 -vv >out.txt 2>err.txt &
+  # Ctrl-C while the write telegram waits for its answer (late, but within the
+  # read time-out): the write went out.
+  "$lumhost" write C109 45 --simulate --sim-option=--fault=setpoint:delay:800 -vv >out.txt 2>err.txt &
   pid=$!
   for _ in $(seq 200); do grep -q 'DTE: f01s01p09e' err.txt && break; sleep 0.1; done
   kill -INT "$pid"
