@@ -73,19 +73,6 @@ struct Pair {
     std::string failure;
 };
 
-ReadSample DriverRead(vorev_test::Station& station) {
-    float values[LUM_VALUES_PER_BLOCK] = {};
-    ReadSample sample;
-    const double wall = WallSeconds();
-    const double cpu = ProcessCpuSeconds();
-    const long waits = ProcessWaits();
-    sample.ok = vorev_test::BlockRead(station, kBenchUnit, values) == LUM_DONE;
-    sample.cpuSeconds = ProcessCpuSeconds() - cpu;
-    sample.wallSeconds = WallSeconds() - wall;
-    sample.waits = static_cast<double>(ProcessWaits() - waits);
-    return sample;
-}
-
 // The floor reader's limit from the bytes it read (its line keeps no transcript).
 double FloorLimit(const ReadSample& sample, long baud) {
     LineCounts counts;

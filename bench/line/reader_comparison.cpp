@@ -20,19 +20,6 @@ constexpr std::int32_t kTimeoutUnits = 100;
 constexpr double kCpuTargetFactor = 10.0;
 constexpr int kFirstStation = 70;
 
-ReadSample DriverRead(vorev_test::Station& station) {
-    float values[LUM_VALUES_PER_BLOCK] = {};
-    ReadSample sample;
-    const double wall = WallSeconds();
-    const double cpu = ProcessCpuSeconds();
-    const long waits = ProcessWaits();
-    sample.ok = vorev_test::BlockRead(station, kBenchUnit, values) == LUM_DONE;
-    sample.cpuSeconds = ProcessCpuSeconds() - cpu;
-    sample.wallSeconds = WallSeconds() - wall;
-    sample.waits = static_cast<double>(ProcessWaits() - waits);
-    return sample;
-}
-
 struct Rounds {
     std::vector<ReadSample> driver;
     std::vector<ReadSample> baseline;

@@ -76,4 +76,17 @@ void CloseAll(std::vector<std::unique_ptr<SimulatedStation>>& stations) {
     }
 }
 
+ReadSample DriverRead(vorev_test::Station& station) {
+    float values[LUM_VALUES_PER_BLOCK] = {};
+    ReadSample sample;
+    const double wall = WallSeconds();
+    const double cpu = ProcessCpuSeconds();
+    const long waits = ProcessWaits();
+    sample.ok = vorev_test::BlockRead(station, kBenchUnit, values) == LUM_DONE;
+    sample.cpuSeconds = ProcessCpuSeconds() - cpu;
+    sample.wallSeconds = WallSeconds() - wall;
+    sample.waits = static_cast<double>(ProcessWaits() - waits);
+    return sample;
+}
+
 }  // namespace vorev_line

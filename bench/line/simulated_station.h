@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "measure.h"
 #include "support/simulator_process.h"
 #include "support/station.h"
 
@@ -48,6 +49,10 @@ bool ColdStartAll(std::vector<std::unique_ptr<SimulatedStation>>& stations, std:
 // are removed unless KeepFiles was called.
 void CloseAll(std::vector<std::unique_ptr<SimulatedStation>>& stations);
 void KeepFiles();
+
+// One block read of the bench unit by the driver, measured as the other
+// readers measure theirs.
+ReadSample DriverRead(vorev_test::Station& station);
 
 // Runs fn(0) .. fn(count - 1) on threads of their own and waits for all.
 template <typename Function>
