@@ -117,7 +117,8 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
     report.Verdict(p + "40 bytes waiting after the last page are discarded before the next telegram", problems);
 
     // Every list telegram of the third read goes unanswered: three attempts,
-    // each failing after one whole read time-out without a byte.
+    // each failing after one whole read time-out without a byte, then waiting
+    // for the line to stay quiet for two more (a late reply is waited out).
     const std::size_t thirdRead = vorev_test::CapturedSize();
     const double started = NowSeconds();
     const std::int32_t result = vorev_test::BlockRead(station, 1, values);
@@ -125,10 +126,10 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
     problems.clear();
     if (result != LUM_DEVICE_FAILED) problems += "result " + std::to_string(result) + ", expected 2; ";
     const double timeout = kFaultTimeout / 100.0;
-    if (elapsed < 3 * timeout * 0.8 || elapsed > 3 * timeout + 1.5) {
+    if (elapsed < 9 * timeout * 0.8 || elapsed > 9 * timeout + 1.5) {
         char text[120];
-        std::snprintf(text, sizeof text, "took %.2f s, expected about %.1f s (three read time-outs); ", elapsed,
-                      3 * timeout);
+        std::snprintf(text, sizeof text, "took %.2f s, expected about %.1f s (three attempts of 3 read time-outs); ",
+                      elapsed, 9 * timeout);
         problems += text;
     }
     const int listFailures = CountLog(thirdRead, "VorEV: BlockRead() 'List f02' Failed. Tag '");
@@ -138,9 +139,10 @@ void CheckLineFaults(Report& report, const std::string& device, int kind, const 
         problems += "the list telegram was not sent five times in all; ";
     }
     char name[256];
-    std::snprintf(name, sizeof name,
-                  "%sa silent line fails each read after the read time-out (3 x %.1f s, took %.2f s)", p.c_str(),
-                  timeout, elapsed);
+    std::snprintf(
+        name, sizeof name,
+        "%sa silent line fails each read after the read time-out and a quiet line (3 x 3 x %.1f s, took %.2f s)",
+        p.c_str(), timeout, elapsed);
     report.Verdict(name, problems);
 
     // A setpoint write whose reply is followed by endless "~": the drain
