@@ -38,13 +38,13 @@ constexpr unsigned kSimulatedCommands = kLineCommands | Bit(Command::kDemo);
 constexpr unsigned kLineRecordCommands = Bit(Command::kRead) | Bit(Command::kPoll);
 constexpr unsigned kRecordCommands = Bit(Command::kParse) | Bit(Command::kRead) | Bit(Command::kPoll);
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;
     unsigned commands;
     const char* belongsTo;  // for the usage error
 };
 
-constexpr OptionSpec kOptionSpecs[] = {
+constexpr OptionEntry kOptionEntries[] = {
     {"--library", kEveryCommand, ""},
     {"--format", kRecordCommands, "parse, read and poll"},
     {"--fields", kLineRecordCommands, "read and poll"},
@@ -344,7 +344,7 @@ bool LineSettingsApply(const Options& options, std::string& error) {
 }
 
 bool CheckComplete(const Options& options, const std::set<std::string>& given, std::string& error) {
-    for (const OptionSpec& entry : kOptionSpecs) {
+    for (const OptionEntry& entry : kOptionEntries) {
         if (given.count(entry.name) != 0 && (entry.commands & Bit(options.command)) == 0) {
             error = std::string(entry.name) + " is an option of " + entry.belongsTo + ", not of " +
                     CommandName(options.command);
@@ -500,7 +500,7 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Options& option
     if (options.version) return true;
     if (options.command == Command::kNone) options.command = options.help ? Command::kHelp : Command::kInfo;
     std::set<std::string> given;
-    for (const OptionSpec& entry : kOptionSpecs) {
+    for (const OptionEntry& entry : kOptionEntries) {
         const CLI::Option* option = app.get_option_no_throw(entry.name);
         if (option != nullptr && option->count() > 0) given.insert(entry.name);
     }

@@ -18,29 +18,29 @@ double Reflect(double value, double min, double max) {
     return std::clamp(value, min, max);
 }
 
-double StartOfWalk(const GeneratorSpec& spec) {
-    return spec.value >= spec.min && spec.value <= spec.max ? spec.value : (spec.min + spec.max) / 2.0;
+double StartOfWalk(const PointRecipe& recipe) {
+    return recipe.value >= recipe.min && recipe.value <= recipe.max ? recipe.value : (recipe.min + recipe.max) / 2.0;
 }
 
-bool SameTarget(const GeneratorSpec& spec, int unit, int point) {
-    return spec.point == point && (spec.unit == 0 || spec.unit == unit);
+bool SameTarget(const PointRecipe& recipe, int unit, int point) {
+    return recipe.point == point && (recipe.unit == 0 || recipe.unit == unit);
 }
 
 }  // namespace
 
-std::vector<PointSource> MakePointSources(const std::vector<GeneratorSpec>& specs, const std::vector<int>& units,
+std::vector<PointSource> MakePointSources(const std::vector<PointRecipe>& recipes, const std::vector<int>& units,
                                           std::uint64_t seed) {
     std::vector<PointSource> sources;
     for (const int unit : units) {
         for (int point = 1; point <= monitorPointCount; ++point) {
-            const GeneratorSpec* chosen = nullptr;
-            for (const GeneratorSpec& spec : specs) {
-                if (!SameTarget(spec, unit, point)) continue;
-                if (chosen == nullptr || spec.unit != 0) chosen = &spec;
+            const PointRecipe* chosen = nullptr;
+            for (const PointRecipe& recipe : recipes) {
+                if (!SameTarget(recipe, unit, point)) continue;
+                if (chosen == nullptr || recipe.unit != 0) chosen = &recipe;
             }
             if (chosen == nullptr) continue;
             PointSource source;
-            source.spec = *chosen;
+            source.recipe = *chosen;
             source.unit = unit;
             source.random =
                 MakeRandom(seed, static_cast<std::uint64_t>(unit) * 1000u + static_cast<std::uint64_t>(point));
@@ -52,44 +52,44 @@ std::vector<PointSource> MakePointSources(const std::vector<GeneratorSpec>& spec
 }
 
 double GeneratedNumber(PointSource& source, double seconds) {
-    const GeneratorSpec& spec = source.spec;
+    const PointRecipe& recipe = source.recipe;
     seconds = std::max(seconds, 0.0);
-    switch (spec.type) {
-        case GeneratorType::constant: return spec.value;
+    switch (recipe.type) {
+        case GeneratorType::constant: return recipe.value;
         case GeneratorType::ramp: {
-            const double phase = std::fmod(seconds, spec.periodSeconds) / spec.periodSeconds;
-            return spec.min + (spec.max - spec.min) * phase;
+            const double phase = std::fmod(seconds, recipe.periodSeconds) / recipe.periodSeconds;
+            return recipe.min + (recipe.max - recipe.min) * phase;
         }
         case GeneratorType::sine: {
-            const double middle = (spec.min + spec.max) / 2.0;
-            const double amplitude = (spec.max - spec.min) / 2.0;
-            return middle + amplitude * std::sin(2.0 * pi * seconds / spec.periodSeconds);
+            const double middle = (recipe.min + recipe.max) / 2.0;
+            const double amplitude = (recipe.max - recipe.min) / 2.0;
+            return middle + amplitude * std::sin(2.0 * pi * seconds / recipe.periodSeconds);
         }
         case GeneratorType::randomWalk: {
             const auto due = static_cast<long>(std::min(seconds, 1e12));
             const long steps = std::min(due - source.walkSeconds, maxWalkCatchUp);
             for (long i = 0; i < steps; ++i) {
-                const double change = spec.step * (2.0 * NextUnit(source.random) - 1.0);
-                source.walkValue = Reflect(source.walkValue + change, spec.min, spec.max);
+                const double change = recipe.step * (2.0 * NextUnit(source.random) - 1.0);
+                source.walkValue = Reflect(source.walkValue + change, recipe.min, recipe.max);
             }
             source.walkSeconds = std::max(source.walkSeconds, due);
             return source.walkValue;
         }
         case GeneratorType::toggle: break;
     }
-    return spec.value;
+    return recipe.value;
 }
 
 bool GeneratedFirstWord(const PointSource& source, double seconds) {
-    if (source.spec.type != GeneratorType::toggle) return true;
-    const auto halfPeriods = static_cast<long long>(std::floor(std::max(seconds, 0.0) / source.spec.periodSeconds));
+    if (source.recipe.type != GeneratorType::toggle) return true;
+    const auto halfPeriods = static_cast<long long>(std::floor(std::max(seconds, 0.0) / source.recipe.periodSeconds));
     return halfPeriods % 2 == 0;
 }
 
 void ApplyPointSources(std::vector<PointSource>& sources, int unit, double seconds, std::vector<MonitorPoint>& points) {
     for (PointSource& source : sources) {
         if (source.unit != unit) continue;
-        const auto index = static_cast<std::size_t>(source.spec.point - 1);
+        const auto index = static_cast<std::size_t>(source.recipe.point - 1);
         if (index >= points.size()) continue;
         MonitorPoint& point = points[index];
         switch (point.show) {
@@ -101,7 +101,7 @@ void ApplyPointSources(std::vector<PointSource>& sources, int unit, double secon
             }
             case PointShow::count: point.count = std::lround(GeneratedNumber(source, seconds)); break;
             case PointShow::twoState: {
-                const std::string& first = source.spec.word;
+                const std::string& first = source.recipe.word;
                 const std::string& other = first == point.setWord ? point.clearWord : point.setWord;
                 point.word = GeneratedFirstWord(source, seconds) ? first : other;
                 break;

@@ -17,7 +17,7 @@ namespace translator_sim {
 enum class GeneratorType { constant, ramp, sine, randomWalk, toggle };
 
 // One generator as a scenario gives it.
-struct GeneratorSpec {
+struct PointRecipe {
     GeneratorType type = GeneratorType::constant;
     int unit = 0;  // 0: every unit
     int point = 0;
@@ -32,16 +32,16 @@ struct GeneratorSpec {
 
 // A generator at work on one point of one unit.
 struct PointSource {
-    GeneratorSpec spec;
+    PointRecipe recipe;
     int unit = 0;
     Random random;  // random walk draws
     double walkValue = 0.0;
     long walkSeconds = 0;  // whole seconds the walk has stepped through
 };
 
-// A source for every unit given and every spec that names it; a spec for
-// one unit replaces a spec for every unit on that unit's point.
-std::vector<PointSource> MakePointSources(const std::vector<GeneratorSpec>& specs, const std::vector<int>& units,
+// A source for every unit given and every recipe that names it; a recipe for
+// one unit replaces a recipe for every unit on that unit's point.
+std::vector<PointSource> MakePointSources(const std::vector<PointRecipe>& recipes, const std::vector<int>& units,
                                           std::uint64_t seed);
 
 // The number a source shows at the given second of the run (measured and count points).

@@ -82,74 +82,74 @@ class PointReader {
 
 std::string PointName(int number) { return std::string(number < 10 ? "P0" : "P") + std::to_string(number); }
 
-bool ReadNumberGenerator(PointReader& in, const MonitorPoint& shown, GeneratorSpec& spec) {
+bool ReadNumberGenerator(PointReader& in, const MonitorPoint& shown, PointRecipe& recipe) {
     const bool measured = shown.show == PointShow::measured;
     const double low = measured ? lowestSetpoint : lowestCount;
     const double high = measured ? highestSetpoint : highestCount;
     const std::string range = measured ? "from -999.9 to 9999.9" : "from 0 to 999999";
     auto inRange = [&](std::string_view key, double value) {
         return (value >= low && value <= high) ||
-               in.Fail(in.NodeOr(key), PointName(spec.point) + " shows " + std::string(key) + " " + range);
+               in.Fail(in.NodeOr(key), PointName(recipe.point) + " shows " + std::string(key) + " " + range);
     };
-    switch (spec.type) {
-        case GeneratorType::constant: return in.Number("value", true, spec.value) && inRange("value", spec.value);
+    switch (recipe.type) {
+        case GeneratorType::constant: return in.Number("value", true, recipe.value) && inRange("value", recipe.value);
         case GeneratorType::toggle:
-            return in.Fail(in.NodeOr("generator"), "toggle is for two-state points; " + PointName(spec.point) +
+            return in.Fail(in.NodeOr("generator"), "toggle is for two-state points; " + PointName(recipe.point) +
                                                        " shows a number (constant, ramp, sine, random-walk)");
         case GeneratorType::ramp:
         case GeneratorType::sine:
         case GeneratorType::randomWalk: break;
     }
-    if (!in.Number("min", true, spec.min) || !in.Number("max", true, spec.max)) return false;
-    if (!inRange("min", spec.min) || !inRange("max", spec.max)) return false;
-    if (spec.min >= spec.max) return in.Fail(in.NodeOr("max"), "'max' must be above 'min'");
-    if (spec.type == GeneratorType::randomWalk) {
-        if (!in.Number("step", true, spec.step)) return false;
-        if (spec.step <= 0.0 || spec.step > spec.max - spec.min) {
+    if (!in.Number("min", true, recipe.min) || !in.Number("max", true, recipe.max)) return false;
+    if (!inRange("min", recipe.min) || !inRange("max", recipe.max)) return false;
+    if (recipe.min >= recipe.max) return in.Fail(in.NodeOr("max"), "'max' must be above 'min'");
+    if (recipe.type == GeneratorType::randomWalk) {
+        if (!in.Number("step", true, recipe.step)) return false;
+        if (recipe.step <= 0.0 || recipe.step > recipe.max - recipe.min) {
             return in.Fail(in.NodeOr("step"), "'step' must be above 0 and at most max - min");
         }
-        spec.value = (spec.min + spec.max) / 2.0;
-        if (!in.Number("start", false, spec.value)) return false;
-        if (spec.value < spec.min || spec.value > spec.max) {
+        recipe.value = (recipe.min + recipe.max) / 2.0;
+        if (!in.Number("start", false, recipe.value)) return false;
+        if (recipe.value < recipe.min || recipe.value > recipe.max) {
             return in.Fail(in.NodeOr("start"), "'start' must lie from min to max");
         }
         return true;
     }
-    if (!in.Number("period", true, spec.periodSeconds)) return false;
-    if (spec.periodSeconds <= 0.0 || spec.periodSeconds > maxPeriodSeconds) {
+    if (!in.Number("period", true, recipe.periodSeconds)) return false;
+    if (recipe.periodSeconds <= 0.0 || recipe.periodSeconds > maxPeriodSeconds) {
         return in.Fail(in.NodeOr("period"), "'period' takes seconds above 0, at most a year");
     }
     return true;
 }
 
-bool ReadTwoStateGenerator(PointReader& in, const MonitorPoint& shown, GeneratorSpec& spec) {
+bool ReadTwoStateGenerator(PointReader& in, const MonitorPoint& shown, PointRecipe& recipe) {
     const std::string words = "'" + shown.setWord + "' or '" + shown.clearWord + "'";
-    const char* key = spec.type == GeneratorType::toggle ? "start" : "value";
-    if (spec.type != GeneratorType::constant && spec.type != GeneratorType::toggle) {
+    const char* key = recipe.type == GeneratorType::toggle ? "start" : "value";
+    if (recipe.type != GeneratorType::constant && recipe.type != GeneratorType::toggle) {
         return in.Fail(in.NodeOr("generator"),
-                       PointName(spec.point) + " shows " + words + ": it takes constant or toggle");
+                       PointName(recipe.point) + " shows " + words + ": it takes constant or toggle");
     }
-    spec.word = shown.setWord;
-    if (!in.Text(key, spec.type == GeneratorType::constant, spec.word)) return false;
-    if (spec.word != shown.setWord && spec.word != shown.clearWord) {
-        return in.Fail(in.NodeOr(key), PointName(spec.point) + " shows " + words);
+    recipe.word = shown.setWord;
+    if (!in.Text(key, recipe.type == GeneratorType::constant, recipe.word)) return false;
+    if (recipe.word != shown.setWord && recipe.word != shown.clearWord) {
+        return in.Fail(in.NodeOr(key), PointName(recipe.point) + " shows " + words);
     }
-    if (spec.type == GeneratorType::constant) return true;
-    if (!in.Number("period", true, spec.periodSeconds)) return false;
-    if (spec.periodSeconds <= 0.0 || spec.periodSeconds > maxPeriodSeconds) {
+    if (recipe.type == GeneratorType::constant) return true;
+    if (!in.Number("period", true, recipe.periodSeconds)) return false;
+    if (recipe.periodSeconds <= 0.0 || recipe.periodSeconds > maxPeriodSeconds) {
         return in.Fail(in.NodeOr("period"), "'period' takes seconds above 0, at most a year");
     }
     return true;
 }
 
 bool ReadPoint(const toml::table& table, const std::string& path, int unitCount,
-               const std::vector<MonitorPoint>& shownPoints, GeneratorSpec& spec, std::string& error) {
+               const std::vector<MonitorPoint>& shownPoints, PointRecipe& recipe, std::string& error) {
     PointReader in(table, path, error);
-    spec = GeneratorSpec{};
-    spec.line = static_cast<int>(table.source().begin.line);
+    recipe = PointRecipe{};
+    recipe.line = static_cast<int>(table.source().begin.line);
     std::string name;
-    if (!in.Integer("point", 1, monitorPointCount, true, spec.point) ||
-        !in.Integer("unit", 1, unitCount, false, spec.unit) || !in.Text("generator", true, name)) {
+    if (!in.Integer("point", 1, monitorPointCount, true, recipe.point) ||
+        !in.Integer("unit", 1, unitCount, false, recipe.unit) || !in.Text("generator", true, name)) {
         return false;
     }
     const GeneratorName* generator = nullptr;
@@ -160,7 +160,7 @@ bool ReadPoint(const toml::table& table, const std::string& path, int unitCount,
         return in.Fail(in.NodeOr("generator"),
                        "unknown generator '" + name + "' (constant, ramp, sine, random-walk, toggle)");
     }
-    spec.type = generator->type;
+    recipe.type = generator->type;
     for (const auto& [key, node] : table) {
         const std::string_view word = key.str();
         if (word == "unit" || word == "point" || word == "generator") continue;
@@ -171,22 +171,22 @@ bool ReadPoint(const toml::table& table, const std::string& path, int unitCount,
             return false;
         }
     }
-    const MonitorPoint& shown = shownPoints[static_cast<std::size_t>(spec.point - 1)];
+    const MonitorPoint& shown = shownPoints[static_cast<std::size_t>(recipe.point - 1)];
     switch (shown.show) {
         case PointShow::measured:
-        case PointShow::count: return ReadNumberGenerator(in, shown, spec);
-        case PointShow::twoState: return ReadTwoStateGenerator(in, shown, spec);
+        case PointShow::count: return ReadNumberGenerator(in, shown, recipe);
+        case PointShow::twoState: return ReadTwoStateGenerator(in, shown, recipe);
         case PointShow::text: break;
     }
     return in.Fail(in.NodeOr("point"),
-                   PointName(spec.point) + " (" + shown.label + ") shows a text; it takes no generator");
+                   PointName(recipe.point) + " (" + shown.label + ") shows a text; it takes no generator");
 }
 
 }  // namespace
 
-bool ParseScenario(std::string_view text, const std::string& path, int unitCount, std::vector<GeneratorSpec>& specs,
+bool ParseScenario(std::string_view text, const std::string& path, int unitCount, std::vector<PointRecipe>& recipes,
                    std::string& error) {
-    specs.clear();
+    recipes.clear();
     toml::table root;
     if (!ParseTomlText(text, path, root, error) || !OnlyKnownKeys(root, {"point"}, path, error)) return false;
     const toml::node* points = root.get("point");
@@ -200,24 +200,24 @@ bool ParseScenario(std::string_view text, const std::string& path, int unitCount
     anyUnit.number = 1;
     const std::vector<MonitorPoint> shownPoints = MonitorPoints(anyUnit);
     for (const toml::node& node : *list) {
-        GeneratorSpec spec;
-        if (!ReadPoint(*node.as_table(), path, unitCount, shownPoints, spec, error)) return false;
-        for (const GeneratorSpec& earlier : specs) {
-            if (earlier.point == spec.point && earlier.unit == spec.unit) {
-                error = path + ":" + std::to_string(spec.line) + ": " + PointName(spec.point) +
-                        (spec.unit == 0 ? " of every unit" : " of unit " + std::to_string(spec.unit)) +
+        PointRecipe recipe;
+        if (!ReadPoint(*node.as_table(), path, unitCount, shownPoints, recipe, error)) return false;
+        for (const PointRecipe& earlier : recipes) {
+            if (earlier.point == recipe.point && earlier.unit == recipe.unit) {
+                error = path + ":" + std::to_string(recipe.line) + ": " + PointName(recipe.point) +
+                        (recipe.unit == 0 ? " of every unit" : " of unit " + std::to_string(recipe.unit)) +
                         " already has a generator (line " + std::to_string(earlier.line) + ")";
                 return false;
             }
         }
-        specs.push_back(spec);
+        recipes.push_back(recipe);
     }
     return true;
 }
 
-bool LoadScenario(const std::string& path, int unitCount, std::vector<GeneratorSpec>& specs, std::string& error) {
+bool LoadScenario(const std::string& path, int unitCount, std::vector<PointRecipe>& recipes, std::string& error) {
     std::string text;
-    return ReadSmallFile(path, text, error) && ParseScenario(text, path, unitCount, specs, error);
+    return ReadSmallFile(path, text, error) && ParseScenario(text, path, unitCount, recipes, error);
 }
 
 }  // namespace translator_sim

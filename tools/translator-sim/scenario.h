@@ -20,8 +20,8 @@
 namespace translator_sim {
 
 // unitCount: the units on the translator (a scenario may not name others).
-bool ParseScenario(std::string_view text, const std::string& path, int unitCount, std::vector<GeneratorSpec>& specs,
+bool ParseScenario(std::string_view text, const std::string& path, int unitCount, std::vector<PointRecipe>& recipes,
                    std::string& error);
-bool LoadScenario(const std::string& path, int unitCount, std::vector<GeneratorSpec>& specs, std::string& error);
+bool LoadScenario(const std::string& path, int unitCount, std::vector<PointRecipe>& recipes, std::string& error);
 
 }  // namespace translator_sim

@@ -56,11 +56,11 @@ bool PrepareRun(Session& s, std::string& error) {
     s.seed = s.options.seedGiven ? s.options.seed : FreshSeed();
     SeedFaultRules(s.options.faults, s.seed);
     if (!s.options.scenarioPath.empty()) {
-        std::vector<GeneratorSpec> specs;
-        if (!LoadScenario(s.options.scenarioPath, s.options.translator.unitCount, specs, error)) return false;
+        std::vector<PointRecipe> recipes;
+        if (!LoadScenario(s.options.scenarioPath, s.options.translator.unitCount, recipes, error)) return false;
         std::vector<int> numbers;
         for (const UnitState& unit : s.translator.units) numbers.push_back(unit.number);
-        s.translator.pointSources = MakePointSources(specs, numbers, s.seed);
+        s.translator.pointSources = MakePointSources(recipes, numbers, s.seed);
     }
     if (!s.options.statePath.empty() && !LoadStateFile(s.options.statePath, s.translator.units, error)) return false;
     if (!s.options.replayPath.empty()) {

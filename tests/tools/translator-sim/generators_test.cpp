@@ -15,14 +15,14 @@ using translator_sim_test::DecodeMonitorText;
 using translator_sim_test::Join;
 using translator_sim_test::Slots;
 
-GeneratorSpec Spec(GeneratorType type, int point, double min, double max, double period) {
-    GeneratorSpec spec;
-    spec.type = type;
-    spec.point = point;
-    spec.min = min;
-    spec.max = max;
-    spec.periodSeconds = period;
-    return spec;
+PointRecipe Recipe(GeneratorType type, int point, double min, double max, double period) {
+    PointRecipe recipe;
+    recipe.type = type;
+    recipe.point = point;
+    recipe.min = min;
+    recipe.max = max;
+    recipe.periodSeconds = period;
+    return recipe;
 }
 
 std::size_t SlotOf(int point) {
@@ -32,32 +32,32 @@ std::size_t SlotOf(int point) {
 
 TEST(Generators, NumbersFollowTheirShapeWithinTheirBounds) {
     struct Case {
-        GeneratorSpec spec;
+        PointRecipe recipe;
         double seconds;
         double expected;
     };
-    GeneratorSpec constant = Spec(GeneratorType::constant, 1, 0, 0, 0);
+    PointRecipe constant = Recipe(GeneratorType::constant, 1, 0, 0, 0);
     constant.value = 47.5;
     const Case cases[] = {
         {constant, 0.0, 47.5},
         {constant, 12345.0, 47.5},
-        {Spec(GeneratorType::ramp, 1, 40.0, 50.0, 100.0), 0.0, 40.0},
-        {Spec(GeneratorType::ramp, 1, 40.0, 50.0, 100.0), 50.0, 45.0},
-        {Spec(GeneratorType::ramp, 1, 40.0, 50.0, 100.0), 150.0, 45.0},  // again from min after a period
-        {Spec(GeneratorType::sine, 1, 40.0, 50.0, 100.0), 0.0, 45.0},
-        {Spec(GeneratorType::sine, 1, 40.0, 50.0, 100.0), 25.0, 50.0},
-        {Spec(GeneratorType::sine, 1, 40.0, 50.0, 100.0), 75.0, 40.0},
-        {Spec(GeneratorType::sine, 1, 40.0, 50.0, 100.0), -5.0, 45.0},  // no time before the start
+        {Recipe(GeneratorType::ramp, 1, 40.0, 50.0, 100.0), 0.0, 40.0},
+        {Recipe(GeneratorType::ramp, 1, 40.0, 50.0, 100.0), 50.0, 45.0},
+        {Recipe(GeneratorType::ramp, 1, 40.0, 50.0, 100.0), 150.0, 45.0},  // again from min after a period
+        {Recipe(GeneratorType::sine, 1, 40.0, 50.0, 100.0), 0.0, 45.0},
+        {Recipe(GeneratorType::sine, 1, 40.0, 50.0, 100.0), 25.0, 50.0},
+        {Recipe(GeneratorType::sine, 1, 40.0, 50.0, 100.0), 75.0, 40.0},
+        {Recipe(GeneratorType::sine, 1, 40.0, 50.0, 100.0), -5.0, 45.0},  // no time before the start
     };
     for (const Case& c : cases) {
         PointSource source;
-        source.spec = c.spec;
+        source.recipe = c.recipe;
         EXPECT_NEAR(GeneratedNumber(source, c.seconds), c.expected, 1e-9)
-            << static_cast<int>(c.spec.type) << " at " << c.seconds;
+            << static_cast<int>(c.recipe.type) << " at " << c.seconds;
     }
     for (const GeneratorType type : {GeneratorType::ramp, GeneratorType::sine}) {
         PointSource source;
-        source.spec = Spec(type, 1, -3.0, 7.0, 13.0);
+        source.recipe = Recipe(type, 1, -3.0, 7.0, 13.0);
         for (double t = 0.0; t < 100.0; t += 0.7) {
             const double value = GeneratedNumber(source, t);
             EXPECT_GE(value, -3.0);
@@ -67,11 +67,11 @@ TEST(Generators, NumbersFollowTheirShapeWithinTheirBounds) {
 }
 
 TEST(Generators, RandomWalkStaysInBoundsMovesAndRepeatsForItsSeed) {
-    GeneratorSpec spec = Spec(GeneratorType::randomWalk, 2, 10.0, 12.0, 0.0);
-    spec.step = 0.5;
-    spec.value = 11.0;
-    auto walk = [&spec](std::uint64_t seed) {
-        std::vector<PointSource> sources = MakePointSources({spec}, {1}, seed);
+    PointRecipe recipe = Recipe(GeneratorType::randomWalk, 2, 10.0, 12.0, 0.0);
+    recipe.step = 0.5;
+    recipe.value = 11.0;
+    auto walk = [&recipe](std::uint64_t seed) {
+        std::vector<PointSource> sources = MakePointSources({recipe}, {1}, seed);
         EXPECT_EQ(sources.size(), 1u);
         std::vector<double> values;
         for (int second = 0; second <= 2000; second += 7) values.push_back(GeneratedNumber(sources[0], second));
@@ -93,19 +93,19 @@ TEST(Generators, RandomWalkStaysInBoundsMovesAndRepeatsForItsSeed) {
 }
 
 TEST(Generators, ToggleAlternatesFromItsFirstWord) {
-    GeneratorSpec spec = Spec(GeneratorType::toggle, 70, 0, 0, 60.0);
+    PointRecipe recipe = Recipe(GeneratorType::toggle, 70, 0, 0, 60.0);
     PointSource source;
-    source.spec = spec;
+    source.recipe = recipe;
     EXPECT_TRUE(GeneratedFirstWord(source, 0.0));
     EXPECT_TRUE(GeneratedFirstWord(source, 59.9));
     EXPECT_FALSE(GeneratedFirstWord(source, 60.0));
     EXPECT_TRUE(GeneratedFirstWord(source, 120.0));
 }
 
-TEST(Generators, AUnitsOwnSpecWinsOverOneForEveryUnit) {
-    GeneratorSpec every = Spec(GeneratorType::constant, 1, 0, 0, 0);
+TEST(Generators, AUnitsOwnRecipeWinsOverOneForEveryUnit) {
+    PointRecipe every = Recipe(GeneratorType::constant, 1, 0, 0, 0);
     every.value = 40.0;
-    GeneratorSpec second = every;
+    PointRecipe second = every;
     second.unit = 2;
     second.value = 42.0;
     std::vector<PointSource> sources = MakePointSources({second, every}, {1, 2, 3}, 1);
@@ -118,13 +118,13 @@ TEST(Generators, AUnitsOwnSpecWinsOverOneForEveryUnit) {
 // The generated values reach the page in its own format, so that a reader of
 // the page decodes them into their slots as any other value.
 TEST(Generators, GeneratedValuesDecodeFromTheMonitorPages) {
-    GeneratorSpec sine = Spec(GeneratorType::sine, 1, 40.0, 50.0, 100.0);  // P01 at 25 s: 50.0
-    GeneratorSpec negative = Spec(GeneratorType::constant, 7, 0, 0, 0);
+    PointRecipe sine = Recipe(GeneratorType::sine, 1, 40.0, 50.0, 100.0);  // P01 at 25 s: 50.0
+    PointRecipe negative = Recipe(GeneratorType::constant, 7, 0, 0, 0);
     negative.value = -12.34;                                                       // one decimal on the page: -12.3
-    GeneratorSpec hours = Spec(GeneratorType::ramp, 22, 15000.0, 15100.0, 100.0);  // 15025 at 25 s
-    GeneratorSpec pump = Spec(GeneratorType::toggle, 27, 0, 0, 20.0);              // COMPRESSOR
+    PointRecipe hours = Recipe(GeneratorType::ramp, 22, 15000.0, 15100.0, 100.0);  // 15025 at 25 s
+    PointRecipe pump = Recipe(GeneratorType::toggle, 27, 0, 0, 20.0);              // COMPRESSOR
     pump.word = "OFF";                                                             // at 25 s: the other word, ON
-    GeneratorSpec flow = Spec(GeneratorType::constant, 29, 0, 0, 0);               // CHW FLOW SWITCH
+    PointRecipe flow = Recipe(GeneratorType::constant, 29, 0, 0, 0);               // CHW FLOW SWITCH
     flow.word = "OPEN";
 
     UnitState unit = InitialUnits(1).front();

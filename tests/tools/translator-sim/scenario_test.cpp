@@ -9,12 +9,12 @@ namespace translator_sim {
 namespace {
 
 TEST(Scenario, TheExampleFileLoads) {
-    std::vector<GeneratorSpec> specs;
+    std::vector<PointRecipe> recipes;
     std::string error;
-    ASSERT_TRUE(LoadScenario(EXAMPLE_SCENARIO, 4, specs, error)) << error;
-    ASSERT_GE(specs.size(), 5u);
+    ASSERT_TRUE(LoadScenario(EXAMPLE_SCENARIO, 4, recipes, error)) << error;
+    ASSERT_GE(recipes.size(), 5u);
     bool kinds[5] = {};
-    for (const GeneratorSpec& spec : specs) kinds[static_cast<int>(spec.type)] = true;
+    for (const PointRecipe& recipe : recipes) kinds[static_cast<int>(recipe.type)] = true;
     for (const bool seen : kinds) EXPECT_TRUE(seen) << "the example shows every generator";
 }
 
@@ -39,25 +39,25 @@ point = 40
 generator = "constant"
 value = "MADE"
 )";
-    std::vector<GeneratorSpec> specs;
+    std::vector<PointRecipe> recipes;
     std::string error;
-    ASSERT_TRUE(ParseScenario(text, "s.toml", 4, specs, error)) << error;
-    ASSERT_EQ(specs.size(), 3u);
-    EXPECT_EQ(specs[0].type, GeneratorType::randomWalk);
-    EXPECT_EQ(specs[0].unit, 3);
-    EXPECT_EQ(specs[0].point, 2);
-    EXPECT_EQ(specs[0].min, 50.0);
-    EXPECT_EQ(specs[0].max, 58.5);
-    EXPECT_EQ(specs[0].step, 0.25);
-    EXPECT_EQ(specs[0].value, 54.25);  // starts in the middle
-    EXPECT_EQ(specs[0].line, 2);
-    EXPECT_EQ(specs[1].type, GeneratorType::toggle);
-    EXPECT_EQ(specs[1].unit, 0);
-    EXPECT_EQ(specs[1].word, "OFF");
-    EXPECT_EQ(specs[1].periodSeconds, 30.0);
-    EXPECT_EQ(specs[2].word, "MADE");
-    EXPECT_TRUE(ParseScenario("# nothing yet\n", "s.toml", 4, specs, error)) << error;
-    EXPECT_TRUE(specs.empty());
+    ASSERT_TRUE(ParseScenario(text, "s.toml", 4, recipes, error)) << error;
+    ASSERT_EQ(recipes.size(), 3u);
+    EXPECT_EQ(recipes[0].type, GeneratorType::randomWalk);
+    EXPECT_EQ(recipes[0].unit, 3);
+    EXPECT_EQ(recipes[0].point, 2);
+    EXPECT_EQ(recipes[0].min, 50.0);
+    EXPECT_EQ(recipes[0].max, 58.5);
+    EXPECT_EQ(recipes[0].step, 0.25);
+    EXPECT_EQ(recipes[0].value, 54.25);  // starts in the middle
+    EXPECT_EQ(recipes[0].line, 2);
+    EXPECT_EQ(recipes[1].type, GeneratorType::toggle);
+    EXPECT_EQ(recipes[1].unit, 0);
+    EXPECT_EQ(recipes[1].word, "OFF");
+    EXPECT_EQ(recipes[1].periodSeconds, 30.0);
+    EXPECT_EQ(recipes[2].word, "MADE");
+    EXPECT_TRUE(ParseScenario("# nothing yet\n", "s.toml", 4, recipes, error)) << error;
+    EXPECT_TRUE(recipes.empty());
 }
 
 TEST(Scenario, ABadFileIsRefusedWithFileLineAndReason) {
@@ -98,14 +98,14 @@ TEST(Scenario, ABadFileIsRefusedWithFileLineAndReason) {
         {"point = 3\n", "s.toml:1: 'point' must be tables: [[point]]"},
     };
     for (const Case& c : cases) {
-        std::vector<GeneratorSpec> specs;
+        std::vector<PointRecipe> recipes;
         std::string error;
-        EXPECT_FALSE(ParseScenario(c.text, "s.toml", 4, specs, error)) << c.text;
+        EXPECT_FALSE(ParseScenario(c.text, "s.toml", 4, recipes, error)) << c.text;
         EXPECT_EQ(error.compare(0, std::string(c.error).size(), c.error), 0) << error;
     }
-    std::vector<GeneratorSpec> specs;
+    std::vector<PointRecipe> recipes;
     std::string error;
-    EXPECT_FALSE(LoadScenario("/nonexistent/plant.toml", 4, specs, error));
+    EXPECT_FALSE(LoadScenario("/nonexistent/plant.toml", 4, recipes, error));
     EXPECT_EQ(error.compare(0, 25, "/nonexistent/plant.toml: "), 0) << error;
 }
 
