@@ -1,6 +1,6 @@
 #include "serial/read_ahead.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace vorev {

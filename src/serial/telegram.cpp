@@ -1,5 +1,6 @@
 #include "serial/telegram.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/log.h"
@@ -74,15 +75,10 @@ void WaitOutLateReply(PortHandle port, std::int32_t timeoutUnits) {
     // A translator answers its telegrams in order: a reply that missed its
     // read is on its way unless the line stays quiet for longer than the
     // driver waited for it.
-    std::int32_t quietUnits = kDrainTimeoutUnits;
-    if (timeoutUnits > kMaxUnits / 2) {
-        quietUnits = kMaxUnits;
-    } else if (2 * timeoutUnits > kDrainTimeoutUnits) {
-        quietUnits = 2 * timeoutUnits;
-    }
-    const std::int32_t previous = ComSetReadTimeout(port, quietUnits);
+    const std::int64_t quietUnits = std::max<std::int64_t>(kDrainTimeoutUnits, 2 * std::int64_t{timeoutUnits});
+    ComSetReadTimeout(port, static_cast<std::int32_t>(std::min<std::int64_t>(quietUnits, kMaxUnits)));
     SwallowUntilQuiet(port);
-    if (previous != 0) ComSetReadTimeout(port, previous);
+    ComSetReadTimeout(port, timeoutUnits);
 }
 
 void DiscardInput(PortHandle port) { ComPurge(port); }

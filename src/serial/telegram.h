@@ -43,7 +43,8 @@ constexpr std::uint32_t kDrainMaxMs = 5000;
 // twice the read time-out `timeoutUnits` (10 ms units, at least 40 ms) and
 // swallows whatever arrives meanwhile, such as a reply that comes after its
 // read gave up. Bounded like DrainInput: kDrainMaxBytes bytes, kDrainMaxMs ms
-// and one quiet period. The read time-out in force before it is put back.
+// and one quiet period. Then the station's read time-out, `timeoutUnits`, is
+// in force again, as after DrainInput.
 void WaitOutLateReply(PortHandle port, std::int32_t timeoutUnits);
 
 // Discards waiting input (as before every telegram), for at most 500 ms.

@@ -11,7 +11,6 @@ namespace lumhost {
 namespace {
 
 constexpr std::size_t kKeptLines = 64;
-constexpr char kSendNotice[] = "VOREV: SendStr() sending...";
 
 // Each thread that calls the driver keeps its own call's lines: the driver
 // logs on the thread of the call, so a host with a thread per station sees
@@ -27,10 +26,6 @@ struct CallLog {
 thread_local CallLog g_log;  // NOLINT(cert-err58-cpp)
 std::atomic<int> g_verbosity{0};
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 }  // namespace
 
 void SetLogVerbosity(int verbosity) { g_verbosity = verbosity; }
@@ -44,7 +39,7 @@ void BeginCallLog() {
 }
 
 bool IsTraceLine(const std::string& text) {
-    return text.empty() || StartsWith(text, "DTE: ") || StartsWith(text, "DCE: ");
+    return text.empty() || StartsWith(text, kSentPrefix) || StartsWith(text, kReceivedPrefix);
 }
 
 std::string ShownLogLine(int level, const std::string& text) {

@@ -14,10 +14,6 @@ constexpr std::size_t kShownCharacters = 120;
 constexpr const char* kRefusalWords[] = {"INVALID",      "NOT RECOGN", "NOT RESPOND", "REFUSED",
                                          "LOG ON FIRST", "NOT ANSWER", "OUT OF RANGE"};
 
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The reply length the driver waits for; 0 where it reads to an end mark

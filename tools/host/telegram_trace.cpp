@@ -3,18 +3,18 @@
 namespace lumhost {
 namespace {
 
-constexpr std::size_t kPrefixLength = 5;         // "DTE: ", "DCE: "
-constexpr std::size_t kTracedBytesLimit = 4096;  // per telegram or reply; a list reply is 430
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
+constexpr std::size_t kPrefixLength = sizeof kSentPrefix - 1;  // as long as kReceivedPrefix
+constexpr std::size_t kTracedBytesLimit = 4096;                // per telegram or reply; a list reply is 430
 
 void Append(std::string& bytes, const std::string& more) {
     if (bytes.size() < kTracedBytesLimit) bytes += more.substr(0, kTracedBytesLimit - bytes.size());
 }
 
 }  // namespace
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
 
 std::string TracedBytes(const std::string& line) {
     std::string shown = line.size() > kPrefixLength ? line.substr(kPrefixLength) : std::string();
@@ -43,8 +43,8 @@ std::string TracedBytes(const std::string& line) {
 
 void TakeTraceLine(TelegramTrace& trace, const std::string& line) {
     if (trace.full) return;
-    const bool sending = line == "VOREV: SendStr() sending...";
-    const bool receiving = line == "VOREV: Received...";
+    const bool sending = line == kSendNotice;
+    const bool receiving = line == kReceiveNotice;
     if (sending || receiving) {
         // A reply traced without a telegram before it in this call still counts.
         const bool opens = sending || trace.exchanges.empty() || trace.exchanges.back().replyTraced;
@@ -59,8 +59,8 @@ void TakeTraceLine(TelegramTrace& trace, const std::string& line) {
     }
     if (trace.exchanges.empty()) return;
     TracedExchange& last = trace.exchanges.back();
-    if (StartsWith(line, "DTE: ") && !trace.inReply) Append(last.sent, TracedBytes(line));
-    if (StartsWith(line, "DCE: ") && trace.inReply) Append(last.reply, TracedBytes(line));
+    if (StartsWith(line, kSentPrefix) && !trace.inReply) Append(last.sent, TracedBytes(line));
+    if (StartsWith(line, kReceivedPrefix) && trace.inReply) Append(last.reply, TracedBytes(line));
 }
 
 }  // namespace lumhost

@@ -9,6 +9,14 @@
 
 namespace lumhost {
 
+// The driver's own trace texts, as its log shows them.
+constexpr char kSendNotice[] = "VOREV: SendStr() sending...";
+constexpr char kReceiveNotice[] = "VOREV: Received...";
+constexpr char kSentPrefix[] = "DTE: ";
+constexpr char kReceivedPrefix[] = "DCE: ";
+
+bool StartsWith(const std::string& text, const char* prefix);
+
 struct TracedExchange {
     std::string sent;
     bool replyTraced = false;  // the driver traced a reply (write replies never are)

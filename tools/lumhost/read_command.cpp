@@ -170,13 +170,13 @@ int RunRead(const Options& options) {
     if (status != kExitDone && !waitForDevice) {
         if (options.quiet) Message(session.openFailure);
         // A simulator that did not start is no fault of the device: no record claims one.
-        const bool deviceFailed = status != kExitSimulator;
-        for (const Target& target : targets) {
-            if (!deviceFailed) break;
-            WriteRecord(
-                writer,
-                FailureRecord(session, target.tag, target.address, Outcome::kDeviceFailure, session.openFailure),
-                nullptr);
+        if (status != kExitSimulator) {
+            for (const Target& target : targets) {
+                WriteRecord(
+                    writer,
+                    FailureRecord(session, target.tag, target.address, Outcome::kDeviceFailure, session.openFailure),
+                    nullptr);
+            }
         }
         EndStation(session);
         if (StopRequested()) Message("interrupted: nothing was read");
