@@ -85,7 +85,7 @@ std::string MapCsv(const GatewayConfig& config) {
                 row(unit.modbusId, "holding", 2 * i, "float32", "",
                     SetpointName(i) + (writable ? " (writable)" : " (read only)") + where);
             }
-            const int contacts = station.translator == 1 ? 1 : kContacts;
+            const int contacts = CoilsOf(station.translator);
             for (int i = 0; i < contacts; ++i) {
                 const bool writable = unit.contacts[static_cast<std::size_t>(i)];
                 row(unit.modbusId, "coil", i, "bit", "",

@@ -24,6 +24,9 @@ constexpr int kInputRegisters = kStatusCode + 10;         // 176
 constexpr int kHoldingRegisters = 2 * kSetpoints;         // 4
 constexpr int kCoils = kContacts;                         // 9
 
+// Coils a unit has: a TRANSLATOR XL switches only the unit itself (coil 0).
+constexpr int CoilsOf(int translator) { return translator == 1 ? 1 : kCoils; }
+
 // Status code of a unit's last read.
 enum class ReadStatus : std::uint16_t {
     kNeverRead = 0,
@@ -31,6 +34,7 @@ enum class ReadStatus : std::uint16_t {
     kLineFailure = 2,  // the translator did not answer as it should: values are the last good ones
     kRefused = 3,      // the driver refused the read
     kNoDevice = 4,     // the device cannot be opened
+    kMoved = 5,        // the monitor lines stood in other slots: values are the last good ones
 };
 
 // What a unit's last reads gave, copied whole under the station's lock.

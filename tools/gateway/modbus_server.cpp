@@ -111,7 +111,7 @@ std::uint8_t WriteHolding(const Server& server, const UnitRoute& route, const st
 
 std::uint8_t WriteCoils(const UnitRoute& route, const std::string& client, int address,
                         const std::vector<bool>& states) {
-    const int coils = route.station->config.translator == 1 ? 1 : kCoils;
+    const int coils = CoilsOf(route.station->config.translator);
     if (address < 0 || address + static_cast<int>(states.size()) > coils) return kIllegalAddress;
     for (std::size_t i = 0; i < states.size(); ++i) {
         const std::uint8_t failed =
@@ -123,7 +123,7 @@ std::uint8_t WriteCoils(const UnitRoute& route, const std::string& client, int a
 
 // The tables of one unit as a libmodbus mapping, filled from its snapshot.
 modbus_mapping_t* UnitMapping(const Server& server, const UnitRoute& route) {
-    const int coils = route.station->config.translator == 1 ? 1 : kCoils;
+    const int coils = CoilsOf(route.station->config.translator);
     modbus_mapping_t* mapping = modbus_mapping_new(coils, 0, kHoldingRegisters, kInputRegisters);
     if (mapping == nullptr) return nullptr;
     const UnitSnapshot snapshot = TakeSnapshot(*route.station, route.unit);

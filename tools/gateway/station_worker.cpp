@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "console.h"
 #include "driver_log.h"
 #include "exit_codes.h"
+#include "read_structure.h"
 #include "station_io.h"
 
 namespace gateway {
@@ -47,6 +49,7 @@ ReadStatus StatusOf(lumhost::Outcome outcome) {
         case lumhost::Outcome::kOk: return ReadStatus::kOk;
         case lumhost::Outcome::kRefused: return ReadStatus::kRefused;
         case lumhost::Outcome::kDeviceFailure: return ReadStatus::kNoDevice;
+        case lumhost::Outcome::kMoved: return ReadStatus::kMoved;
         default: return ReadStatus::kLineFailure;
     }
 }
@@ -142,6 +145,7 @@ void RunStation(StationRuntime& station, double pollSeconds, const std::atomic<b
     bool open = lumhost::OpenLine(session) == lumhost::kExitDone;
     int failedOpens = 0;
     int failuresInRow = 0;
+    std::vector<lumhost::UnitStructure> structures(station.units.size());
     if (open) lumhost::Message(session.device + " open");
     Clock::time_point next = Clock::now();
     while (!stop) {
@@ -161,10 +165,13 @@ void RunStation(StationRuntime& station, double pollSeconds, const std::atomic<b
         failedOpens = 0;
         for (std::size_t unit = 0; unit < station.units.size() && !stop && open; ++unit) {
             ServeWrites(station, open);
-            const lumhost::ReadRecord record =
+            lumhost::ReadRecord record =
                 lumhost::ReadBlock(session, station.blockTags[unit], station.blockAddresses[unit]);
+            lumhost::WithholdMovedValues(record, structures[unit]);
             TakeRead(station, unit, record);
-            failuresInRow = record.outcome == lumhost::Outcome::kOk ? 0 : failuresInRow + 1;
+            // A moved read came from a line that answers: no reason to reopen it.
+            const bool answered = record.outcome == lumhost::Outcome::kOk || record.outcome == lumhost::Outcome::kMoved;
+            failuresInRow = answered ? 0 : failuresInRow + 1;
             if (failuresInRow >= lumhost::kFailuresBeforeRecovery) {
                 failuresInRow = 0;
                 if (lumhost::RecoverStation(session) != LUM_DONE) {
