@@ -259,6 +259,40 @@ simulator_options = ["--fault", "list:silent"]
     gateway.stop()
 
 
+def case_moved(folder):
+    # Noise ahead of the fourth list reply pushes its monitor lines into
+    # other slots: the driver's read succeeds, the gateway must not take it
+    # for a good read.
+    noisy = """
+[[station]]
+number = 4
+simulate = true
+timeout_ms = 500
+simulator_options = ["--fault", "list:noise:30:after=3:once"]
+  [[station.unit]]
+  unit = 1
+  modbus_id = 41
+"""
+    gateway = Gateway(folder, noisy)
+    gateway.connect()
+    deadline = time.monotonic() + 30
+    while True:
+        words = gateway.status(41)
+        if (words[3] << 16 | words[4]) >= 6:
+            break
+        if time.monotonic() > deadline:
+            fail(f"the noisy station got no six good reads: {words}\n{gateway.log()}")
+        time.sleep(0.2)
+    if (words[5] << 16 | words[6]) != 1:
+        fail(f"the moved read was not counted as failed: status {words}\n{gateway.log()}")
+    values = gateway.values(41)
+    if abs(values[1] - 44.2) > 1e-4:
+        fail(f"slot 1 serves {values[1]}, not the leaving water temperature")
+    if "station 4: reopening" in gateway.log():
+        fail("a line that answers was reopened for moved reads:\n" + gateway.log())
+    gateway.stop()
+
+
 def case_clients(folder):
     gateway = Gateway(folder)
     gateway.connect()
@@ -311,7 +345,7 @@ def case_config(folder):
 
 
 CASES = {"values": case_values, "writes": case_writes, "silent": case_silent, "clients": case_clients,
-         "config": case_config}
+         "config": case_config, "moved": case_moved}
 
 with tempfile.TemporaryDirectory(prefix="gateway-") as work:
     CASES[CASE](work)
